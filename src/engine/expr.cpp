@@ -388,7 +388,13 @@ private:
             next();
             NodePtr operand = parseUnary();
             requireType(*operand, Type::Numeric, pos, minus ? "the sign -" : "the sign +");
-            return minus ? make(Op::Neg, Type::Numeric, std::move(operand)) : std::move(operand);
+            if (!minus)
+                return operand;
+            if (operand->op == Op::Const) {   // a negative literal stays a constant
+                operand->constant.number = -operand->constant.number;
+                return operand;
+            }
+            return make(Op::Neg, Type::Numeric, std::move(operand));
         }
         return parsePrimary();
     }
