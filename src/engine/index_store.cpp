@@ -1,0 +1,168 @@
+#include "index_store.h"
+
+#include "errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace qb::engine::idx {
+
+namespace {
+constexpr uint32_t MaxPages = 1u << 31;   // 16 TiB of 8 KiB pages
+constexpr size_t WriteBatchPages = 128;   // pages per pwrite
+} // namespace
+
+void writeAll(int fd, const void *data, size_t n, uint64_t offset, const std::string &what)
+{
+    const char *p = static_cast<const char *>(data);
+    while (n > 0) {
+        ssize_t w = ::pwrite(fd, p, n, off_t(offset));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EngineError(ErrorCode::Io, what + ": write failed: " + std::strerror(errno));
+        }
+        p += w;
+        n -= size_t(w);
+        offset += uint64_t(w);
+    }
+}
+
+size_t readSome(int fd, void *data, size_t n, uint64_t offset, const std::string &what)
+{
+    char *p = static_cast<char *>(data);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pread(fd, p + done, n - done, off_t(offset + done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EngineError(ErrorCode::Io, what + ": read failed: " + std::strerror(errno));
+        }
+        if (r == 0)
+            break;
+        done += size_t(r);
+    }
+    return done;
+}
+
+void PageStore::corrupt(const std::string &why) const
+{
+    throw EngineError(ErrorCode::Corrupt, what_ + ": " + why);
+}
+
+Node &PageStore::get(uint32_t page)
+{
+    auto it = cache_.find(page);
+    if (it != cache_.end())
+        return *it->second;
+    if (page == 0 || page >= pageCount)
+        corrupt("page number " + std::to_string(page) + " lies outside the file");
+    buffer_.resize(PageSize);
+    if (readSome(fd, buffer_.data(), PageSize, uint64_t(page) * PageSize, what_) != PageSize)
+        corrupt("page " + std::to_string(page) + " lies beyond the end of the file");
+    auto node = std::make_unique<Node>();
+    decodeNode(buffer_.data(), page, pageCount, what_, *node);
+    Node &ref = *node;
+    cache_.emplace(page, std::move(node));
+    return ref;
+}
+
+Node &PageStore::allocate(PageType type, uint8_t level)
+{
+    if (freeHead != 0) {
+        Node &n = get(freeHead);
+        if (n.type != Free)
+            corrupt("free list reaches page " + std::to_string(freeHead) + ", which is in use");
+        uint32_t next = n.next;
+        n.reset(type, level);
+        freeHead = next;
+        markDirty(n);
+        return n;
+    }
+    if (pageCount >= MaxPages)
+        throw EngineError(ErrorCode::Io, what_ + ": the index file is full");
+    uint32_t page = pageCount++;
+    auto node = std::make_unique<Node>();
+    node->page = page;
+    node->reset(type, level);
+    Node &ref = *node;
+    cache_[page] = std::move(node);
+    markDirty(ref);
+    return ref;
+}
+
+void PageStore::release(uint32_t page)
+{
+    auto it = cache_.find(page);
+    Node *n;
+    if (it == cache_.end()) {
+        auto node = std::make_unique<Node>();
+        node->page = page;
+        n = node.get();
+        cache_.emplace(page, std::move(node));
+    } else {
+        n = it->second.get();
+    }
+    n->reset(Free, 0);
+    n->next = freeHead;
+    freeHead = page;
+    markDirty(*n);
+}
+
+void PageStore::markDirty(Node &node)
+{
+    if (!node.dirty) {
+        node.dirty = true;
+        dirty_.push_back(node.page);
+    }
+}
+
+void PageStore::flush()
+{
+    std::sort(dirty_.begin(), dirty_.end());
+    dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+    buffer_.resize(WriteBatchPages * PageSize);
+    size_t i = 0;
+    while (i < dirty_.size()) {
+        uint32_t first = dirty_[i];
+        size_t n = 0;
+        while (i < dirty_.size() && n < WriteBatchPages && dirty_[i] == first + n) {
+            Node &node = *cache_.at(dirty_[i]);
+            encodeNode(node, buffer_.data() + n * PageSize);
+            ++n;
+            ++i;
+        }
+        writeAll(fd, buffer_.data(), n * PageSize, uint64_t(first) * PageSize, what_);
+    }
+    for (uint32_t p : dirty_)
+        cache_.at(p)->dirty = false;
+    dirty_.clear();
+    if (buffer_.size() > PageSize)
+        std::vector<uint8_t>().swap(buffer_);
+}
+
+void PageStore::dropAll()
+{
+    cache_.clear();
+    dirty_.clear();
+}
+
+void PageStore::trim(size_t limit)
+{
+    if (cache_.size() <= limit)
+        return;
+    for (int pass = 0; pass < 2 && cache_.size() > limit; ++pass) {
+        for (auto it = cache_.begin(); it != cache_.end();) {
+            const Node &n = *it->second;
+            if (!n.dirty && (pass == 1 || n.type != Inner))
+                it = cache_.erase(it);
+            else
+                ++it;
+        }
+    }
+}
+
+} // namespace qb::engine::idx
