@@ -1,0 +1,69 @@
+#pragma once
+// TCurrencyEdit: a right-aligned one-line field showing its value with a number
+// picture (",0.00" by default), coloured by sign, with a button that opens the
+// calculator. Only digits, "-", the decimal point and backspace can be typed.
+#include "currency_text.h"
+#include "editor_locale.h"
+
+#include <QColor>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace qb::editors {
+
+class TCurrencyEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TCurrencyEdit(const EditorLocale &locale = EditorLocale(), QWidget *parent = nullptr);
+
+    double value() const { return value_; }
+    // A different value is shown at once.
+    void setValue(double value);
+    // Empty when its value is 0.
+    bool isEmpty() const { return value_ == 0; }
+    // Value 0 and no text, as an empty record shows it.
+    void clearValue();
+
+    const QString &displayFormat() const { return format_; }
+    // Cut to 20 characters; a different format is shown at once.
+    void setDisplayFormat(const QString &format);
+
+    QColor positiveColor() const { return positive_; }
+    QColor negativeColor() const { return negative_; }
+    void setPositiveColor(const QColor &c);
+    void setNegativeColor(const QColor &c);
+    void setBackgroundColor(const QColor &c);
+
+    // Reads the value from the text (a text that is not a number keeps the
+    // value and beeps) and shows it formatted, in the colour of its sign.
+    void readText();
+    void Display();
+
+    // Opens the calculator below the field.
+    void openCalculator();
+
+    QToolButton *button() const { return button_; }
+    const EditorLocale &locale() const { return locale_; }
+    // The colour the text is drawn in now.
+    QColor textColor() const { return palette().color(QPalette::Text); }
+
+    QSize sizeHint() const override { return QSize(120, 22); }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void setTextColor(const QColor &c);
+
+    EditorLocale locale_;
+    double value_ = 0;
+    QString format_ = kDefaultCurrencyFormat;
+    QColor positive_ = Qt::blue;
+    QColor negative_ = Qt::red;
+    QToolButton *button_ = nullptr;
+    bool inCalculator_ = false;
+};
+
+} // namespace qb::editors
