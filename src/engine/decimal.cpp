@@ -107,10 +107,9 @@ u128 roundedUnits(u128 mag, int decimals)
     return q;
 }
 
-// Decimal digits of v into buf (most significant first), returns the count.
-int digitsOf(u128 v, char *buf)
+int digits64(uint64_t v, char *buf)
 {
-    char tmp[40];
+    char tmp[20];
     int n = 0;
     do {
         tmp[n++] = char('0' + int(v % 10));
@@ -119,6 +118,22 @@ int digitsOf(u128 v, char *buf)
     for (int i = 0; i < n; ++i)
         buf[i] = tmp[n - 1 - i];
     return n;
+}
+
+// Decimal digits of v into buf (most significant first), returns the count.
+// 128-bit division is slow, so digits come out in 64-bit chunks of 19.
+int digitsOf(u128 v, char *buf)
+{
+    constexpr uint64_t k19 = 10000000000000000000ull;
+    if (v <= ~uint64_t(0))
+        return digits64(uint64_t(v), buf);
+    const int n = digitsOf(v / k19, buf);
+    uint64_t low = uint64_t(v % k19);
+    for (int i = 18; i >= 0; --i) {
+        buf[n + i] = char('0' + int(low % 10));
+        low /= 10;
+    }
+    return n + 19;
 }
 
 [[noreturn]] void overflow()
@@ -318,7 +333,7 @@ int Decimal::format(int decimals, char *buf) const
     n += digitsOf(units / unit, buf + n);
     if (decimals > 0) {
         buf[n++] = '.';
-        u128 frac = units % unit;
+        uint64_t frac = uint64_t(units % unit);   // below 10^Scale
         for (int i = exact - 1; i >= 0; --i) {
             buf[n + i] = char('0' + int(frac % 10));
             frac /= 10;

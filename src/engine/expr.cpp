@@ -53,6 +53,7 @@ struct Expression::Node {
     Cmp cmp = Cmp::Eq;
     bool keyStr = false;       // a STR() whose text goes straight into the key
     int field = -1;
+    int height = 1;
     Value constant;
     std::vector<std::unique_ptr<Node>> args;
 };
@@ -107,6 +108,20 @@ private:
     const std::vector<FieldDescriptor> &fields_;
     size_t at_ = 0;
     Token tok_;
+    int depth_ = 0;
+
+    // Bounds the recursion, so that an expression read from a damaged or
+    // hostile index file cannot exhaust the stack.
+    struct DepthGuard {
+        Parser &p;
+        explicit DepthGuard(Parser &parser) : p(parser)
+        {
+            if (++p.depth_ > kMaxDepth)
+                p.fail(p.tok_.pos, "the expression is nested too deeply");
+        }
+        ~DepthGuard() { --p.depth_; }
+    };
+    static constexpr int kMaxDepth = 100;
 
     [[noreturn]] void fail(size_t bytePos, const std::string &what) const
     {
@@ -228,7 +243,7 @@ private:
 
     // ------------------------------------------------------------ grammar
 
-    static NodePtr make(Op op, Type type, NodePtr a = nullptr, NodePtr b = nullptr)
+    NodePtr make(Op op, Type type, NodePtr a = nullptr, NodePtr b = nullptr)
     {
         auto n = std::make_unique<Node>();
         n->op = op;
@@ -237,8 +252,20 @@ private:
             n->args.push_back(std::move(a));
         if (b)
             n->args.push_back(std::move(b));
+        return measured(std::move(n));
+    }
+
+    // Evaluation recurses over the tree, so its height is bounded too (long
+    // chains of + build tall trees without nesting).
+    NodePtr measured(NodePtr n)
+    {
+        for (const auto &a : n->args)
+            n->height = std::max(n->height, a->height + 1);
+        if (n->height > kMaxHeight)
+            fail(tok_.pos, "the expression is nested too deeply");
         return n;
     }
+    static constexpr int kMaxHeight = 400;
 
     void requireType(const Node &n, Type t, size_t pos, const std::string &where) const
     {
@@ -248,6 +275,7 @@ private:
 
     NodePtr parseOr()
     {
+        const DepthGuard guard(*this);
         const size_t pos = tok_.pos;
         NodePtr left = parseAnd();
         while (isDotted(".OR.")) {
@@ -279,6 +307,7 @@ private:
     NodePtr parseNot()
     {
         if (isDotted(".NOT.")) {
+            const DepthGuard guard(*this);
             const size_t pos = tok_.pos;
             next();
             NodePtr operand = parseNot();
@@ -383,6 +412,7 @@ private:
     NodePtr parseUnary()
     {
         if (isPunct("-") || isPunct("+")) {
+            const DepthGuard guard(*this);
             const bool minus = tok_.text == "-";
             const size_t pos = tok_.pos;
             next();
@@ -615,7 +645,7 @@ private:
         n->op = f->op;
         n->type = result;
         n->args = std::move(args);
-        return n;
+        return measured(std::move(n));
     }
 };
 
@@ -1089,7 +1119,7 @@ std::string Expression::key(const RecordSource &record) const
     switch (root_->type) {
     case Type::Character: {
         std::string s;
-        s.reserve(64);
+        s.reserve(128);
         ev.text(*root_, s);
         size_t end = s.size();
         while (end > 0 && s[end - 1] == ' ')

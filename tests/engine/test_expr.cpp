@@ -376,6 +376,11 @@ TEST(Expression, MalformedExpressionsGiveClearErrors)
         {"1000000000000000000000000000000", "too large"},
         {"UPPER(TITLE)+", "the expression ends too early"},
     };
+    const std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
+    const std::string negations = std::string(5000, '-') + "1";
+    std::string chain = "1";
+    for (int i = 0; i < 5000; ++i)
+        chain += "+1";
     for (const auto &c : cases) {
         try {
             compile(c.expr);
@@ -386,6 +391,18 @@ TEST(Expression, MalformedExpressionsGiveClearErrors)
                 << c.expr << " -> " << e.what();
         }
     }
+    for (const std::string &text : {deep, negations, chain})
+        EXPECT_THROW(
+            {
+                try {
+                    compile(text);
+                } catch (const EngineError &e) {
+                    EXPECT_NE(std::string(e.what()).find("nested too deeply"), std::string::npos);
+                    throw;
+                }
+            },
+            EngineError);
+    EXPECT_NO_THROW(compile(std::string(50, '(') + "1" + std::string(50, ')')));
 }
 
 TEST(Expression, ShortenedFunctionNamesAndCopies)
