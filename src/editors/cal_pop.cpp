@@ -150,6 +150,11 @@ void TfrmCalPop::paintEvent(QPaintEvent *)
             } else {
                 p.setFont(font());
             }
+            if (isToday) {
+                // Yellow on silver needs a dark shadow to be read.
+                p.setPen(QColor(0x60, 0x60, 0x60));
+                p.drawText(cell.translated(1, 1), Qt::AlignCenter, QString::number(day));
+            }
             p.setPen(isToday ? QColor(Qt::yellow) : c == 0 ? QColor(Qt::red) : QColor(Qt::black));
             p.drawText(cell, Qt::AlignCenter, QString::number(day));
         }

@@ -20,7 +20,7 @@ int main(int argc, char **argv)
     auto *date = new TDateEdit(locale);
     date->setObjectName(QStringLiteral("L7"));
     date->SetDateFormat(QStringLiteral("mm/dd/yyyy"));
-    date->setDate(QDate::currentDate());
+    date->setDate(QDate::currentDate().addDays(-9));
     auto *price = new TCurrencyEdit(locale);
     price->setObjectName(QStringLiteral("L6"));
     price->setValue(1234.5);
