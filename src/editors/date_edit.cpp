@@ -127,6 +127,8 @@ void TDateEdit::setColors(const QColor &text, const QColor &background)
 
 void TDateEdit::openCalendar()
 {
+    if (!isEnabled() || isReadOnly())
+        return;
     mask_.fillZeros();
     sync();
     inCalendar_ = true;
