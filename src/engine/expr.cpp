@@ -521,7 +521,7 @@ private:
             Type type;
             switch (fields_[i].type) {
             case 'C': case 'M': type = Type::Character; break;
-            case 'N': case 'F': type = Type::Numeric; break;
+            case 'N': case 'F': case 'I': case 'Y': case 'O': case '+': type = Type::Numeric; break;
             case 'D': type = Type::Date; break;
             case 'L': type = Type::Logical; break;
             default:
@@ -1135,6 +1135,13 @@ std::string Expression::key(const RecordSource &record) const
         return ev.boolean(*root_) ? "T" : "F";
     }
     return {};
+}
+
+std::string Expression::strKey(const Decimal &x, int decimals)
+{
+    std::string k;
+    appendNumberKey(k, x, decimals);
+    return k;
 }
 
 std::string Expression::keyOf(const Value &v)

@@ -35,8 +35,17 @@ public:
     // the value's order. Character: the UTF-8 text with trailing blanks removed.
     // Numeric and Date: fixed-width encodings that sort numerically.
     static std::string keyOf(const Value &v);
-    // Convenience: keyOf(evaluate(record)).
+    // The index key of the record: keyOf(evaluate(record)), except that each
+    // STR() whose text goes straight into the key (the whole expression, a
+    // piece of a + join, an IIF branch) is written in an order-preserving form
+    // instead of its right-aligned text, so that negative numbers, values that
+    // lose places to the width and fractions beyond the shown places still sort
+    // correctly and distinctly. Always build keys with this, never from
+    // evaluate(). Never throws on record data.
     std::string key(const RecordSource &record) const;
+    // The order-preserving form key() gives STR(x, width, decimals), for
+    // building range ends and search keys by hand ("2" + strKey(x, 4)).
+    static std::string strKey(const Decimal &x, int decimals);
 
     const std::string &text() const { return text_; }
 

@@ -123,6 +123,10 @@ TEST(Expression, CharacterKeysDropTrailingBlanks)
     r.text("TITLE", "Quill").text("FILTERMARK", "2");
     EXPECT_EQ(compile("FILTERMARK+UPPER(TITLE)").key(r), "2QUILL");
     EXPECT_EQ(compile("UPPER(TITLE)").key(Record()), "");
+    // Range ends for a joined numeric key are built with strKey.
+    r.number("PRICE", "-12.34567");
+    EXPECT_EQ(compile("FILTERMARK+STR(PRICE, 20, 4)").key(r),
+              "2" + Expression::strKey(*Decimal::parse("-12.3457"), 4));
 }
 
 // Numeric sort keys, ascending and descending (the inverted form), must order
