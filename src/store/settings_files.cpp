@@ -299,14 +299,16 @@ bool LoadDatabaseOptions()
                     t = u;
             }
             // Reopen the last used database, unless it is the public one and
-            // this user has no access to the public databases.
+            // this user has no access to the public databases. Only a plain
+            // table name and an existing directory under the home directory
+            // are taken from the file.
             if (t.InitialDataFile == 1 && !storedTable.isEmpty() && !storedDir.isEmpty()) {
                 const QString dir = NormalizeDir(storedDir);
                 const bool barred = !t.IsSupervisor && t.PublicAccess == 3 && IsPublicDir(dir);
                 if (!barred) {
                     if (IsPlainFileName(storedTable))
                         t.CurrentTableName = storedTable;
-                    if (IsUnderDir(dir, t.HomeDir))
+                    if (IsUnderDir(dir, t.HomeDir) && CanEnterDir(dir))
                         t.DatabaseDir = dir;
                 }
             }

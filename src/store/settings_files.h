@@ -58,9 +58,14 @@ bool SaveProgramOptions();
 // exist afterwards.
 bool CheckDataDirectories(TMessages &messages);
 
-// SettingsDir = DatabaseDir; reads SettingsDir/options.dat (reopening the last
-// used database when InitialDataFile is 1), then the three template lists.
-// True when the options file was read.
+// SettingsDir = DatabaseDir; reads SettingsDir/options.dat, then the three
+// template lists. When InitialDataFile is 1 the last used database is reopened:
+// CurrentTableName from the file when it is a plain file name, DatabaseDir when
+// the stored directory exists under HomeDir; skipped when the stored directory
+// is the shared one and the user is barred from it (no supervisor rights,
+// PublicAccess 3). A file cut short keeps the defaults (an older file that ends
+// before the modem strings keeps only those of the trailing section). True
+// when the options file was read.
 bool LoadDatabaseOptions();
 
 // Writes SettingsDir/options.dat with every field; false when it could not be

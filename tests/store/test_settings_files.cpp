@@ -173,6 +173,11 @@ TEST_F(StoreTest, LongScrambledStringsKeepTheirFirst255BytesAtACharacterBoundary
         Settings().SupervisorPassword.clear();
         EXPECT_TRUE(LoadProgramOptions(QString()));
         EXPECT_EQ(Settings().SupervisorPassword, c.stored);
+
+        QByteArray font;
+        AppendFontRecord(font, {c.text, 0, 8});
+        EXPECT_EQ(font.size(), 264);
+        EXPECT_EQ(static_cast<quint8>(font[0]), c.storedBytes);
     }
 }
 
@@ -281,6 +286,7 @@ TEST_F(StoreTest, LastUsedDatabaseIsReopenedOnlyInsideTheHomeDirectory)
         {"empty directory", 1, "data_3.dbf", "", true, 1, "data.dbf", shared},
         {"empty table", 1, "", user, true, 1, "data.dbf", shared},
         {"outside home", 1, "data_3.dbf", root, true, 1, "data_3.dbf", shared},
+        {"missing directory", 1, "data_3.dbf", programDir + "/USER9", true, 1, "data_3.dbf", shared},
         {"sibling sharing a prefix", 1, "data_3.dbf", programDir + "x/DATA", true, 1, "data_3.dbf", shared},
         {"climbing out", 1, "data_3.dbf", programDir + "/DATA/../../etc", true, 1, "data_3.dbf", shared},
         {"table name with a path", 1, "../data_3.dbf", user, true, 1, "data.dbf", user},
@@ -426,9 +432,9 @@ TEST_F(StoreTest, ShutdownMarker)
 
 TEST_F(StoreTest, ShippedCaptionSetHasOneLinePerUserField)
 {
-    const QByteArray dir = qgetenv("QB_PROGRAM_DIR");
+    QByteArray dir = qgetenv("QB_PROGRAM_DIR");
     if (dir.isEmpty())
-        GTEST_SKIP() << "QB_PROGRAM_DIR not set (run through ctest)";
+        dir = QB_BUILD_PROGRAM_DIR;
     const QByteArray bytes = ReadBytes(QString::fromLocal8Bit(dir) + "/labels.dat");
     EXPECT_EQ(bytes.count("\r\n"), 24);
     QStringList lines;
@@ -439,4 +445,15 @@ TEST_F(StoreTest, ShippedCaptionSetHasOneLinePerUserField)
     EXPECT_EQ(lines[15], "Custom 1:");
     EXPECT_EQ(lines[20], "Custom 6:");
     EXPECT_EQ(lines.last(), "Picture:");
+}
+
+TEST_F(StoreTest, LocateProgramDirSetsTheDirectoriesAndEntersIt)
+{
+    const QString before = QDir::currentPath();
+    LocateProgramDir(programDir + "/");
+    EXPECT_EQ(Settings().ProgramDir, programDir);
+    EXPECT_EQ(Settings().HomeDir, programDir);
+    EXPECT_EQ(Settings().SharedDataDir, programDir + "/DATA");
+    EXPECT_EQ(QDir::currentPath(), QDir(programDir).canonicalPath());
+    QDir::setCurrent(before);
 }
