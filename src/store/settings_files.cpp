@@ -82,6 +82,9 @@ bool ReadProgramFile(const QString &dir, TSettings &s)
     ReadScrambled(in, t.SupervisorPassword);
     if (!in.Ok())
         return false;
+    // A relative home directory is taken from the directory of the file.
+    if (!home.isEmpty() && QDir::isRelativePath(home))
+        home = JoinPath(dir, home);
     t.HomeDir = NormalizeDir(home);
     s = t;
     return true;

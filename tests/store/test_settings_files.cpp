@@ -210,6 +210,7 @@ TEST_F(StoreTest, ProgramOptionsFollowTheHomeDirectory)
         {"second redirection", home, true, second, true, 2, home},
         {"files naming each other", home, true, programDir, false, 1, home},
         {"home missing", missing, false, {}, false, 0, programDir},
+        {"relative home", "../home", false, {}, false, 0, home},
     };
     for (const Case &c : cases) {
         QFile::remove(home + "/options.dat");
