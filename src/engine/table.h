@@ -165,8 +165,9 @@ public:
     // others have it open, or it is open exclusively elsewhere); Corrupt for a
     // damaged .dbf header or index; ReadOnly when Shared/Exclusive is asked
     // for a file this process may not write; Io.
-    // A new cursor has no tag selected (physical order), no range, and sits
-    // before the first record (bof() and eof() true until it moves).
+    // A new cursor has no tag selected (physical order), no range, and stands
+    // on the first record (bof() set; an empty table has no record and both
+    // bof() and eof() set).
     static std::unique_ptr<Cursor> open(const std::string &path, OpenMode mode = OpenMode::Shared);
     ~Cursor();   // cancels a pending edit or insert, releases its locks
     Cursor(const Cursor &) = delete;
@@ -189,8 +190,8 @@ public:
     // --- index tags ---
     std::vector<TagDef> tags();
     // Selects a tag by name (without regard to case); an empty name selects
-    // physical order. Clears the range; the cursor goes before the first
-    // record. NotFound for an unknown tag.
+    // physical order. Clears the range; the cursor goes to the first record.
+    // NotFound for an unknown tag.
     void selectTag(std::string_view name);
     const std::string &selectedTag() const;       // empty in physical order
     bool selectedTagDescending() const;
@@ -203,8 +204,8 @@ public:
     void deleteTag(std::string_view name);        // exclusive only; NotFound when absent
     void regenerateIndexes();                     // exclusive only
     // Exclusive only: removes deleted records, compacts the memo file,
-    // rebuilds every tag. Record numbers change; the cursor goes before the
-    // first record of physical order.
+    // rebuilds every tag. Record numbers change; the cursor goes to the first
+    // record of its order (the tag stays selected, the range is cleared).
     void pack();
 
     // --- key ranges (on the selected tag) ---
@@ -217,8 +218,8 @@ public:
     // upper-cased only when the tag's expression upper-cases. A blank key
     // counts as lying above KeyLowest, so a blank value falls in the range
     // that begins at KeyLowest. Keys of numeric and date tags are made with
-    // Expression::keyOf(Value). The cursor goes before the first record.
-    // State when no tag is selected.
+    // Expression::keyOf(Value). The cursor goes to the first record of the
+    // range. State when no tag is selected.
     void setRange(std::string_view from, std::string_view to);
     void clearRange();
     bool hasRange() const;

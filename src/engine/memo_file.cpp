@@ -1,0 +1,153 @@
+#include "memo_file.h"
+
+#include "dbf_format.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qb::engine {
+
+namespace {
+
+uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
+
+[[noreturn]] void corrupt(const std::string &path, const std::string &what)
+{
+    throw EngineError(ErrorCode::Corrupt, "Damaged memo file " + path + ": " + what);
+}
+
+} // namespace
+
+void MemoFile::create(const std::string &path, const std::string &tableBase)
+{
+    Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd.valid())
+        throwErrno("Cannot create " + path);
+    uint8_t h[DefaultBlockSize] = {};
+    dbf::putLe32(h, 1);                       // next free block
+    dbf::putLe32(h + 4, DefaultBlockSize);    // block size (as dBase IV and later write it)
+    std::string name = tableBase.substr(0, 8);
+    for (auto &c : name)
+        c = char(std::toupper(uint8_t(c)));
+    std::memcpy(h + 8, name.data(), name.size());
+    h[16] = 0x03;
+    dbf::putLe16(h + 20, DefaultBlockSize);   // block length
+    pwriteAll(fd.get(), h, sizeof h, 0, path);
+}
+
+MemoFile::MemoFile(const std::string &path, bool foxPro, bool writable) : path_(path)
+{
+    fd_ = Fd(::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC));
+    if (!fd_.valid() && writable)
+        fd_ = Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd_.valid())
+        throwErrno("Cannot open the memo file " + path);
+    uint8_t h[32] = {};
+    if (preadSome(fd_.get(), h, sizeof h, 0, path) < 24)
+        corrupt(path, "the header is cut short");
+    if (foxPro) {
+        kind_ = Kind::FoxPro;
+        blockSize_ = be16(h + 6);
+        if (blockSize_ == 0)
+            blockSize_ = 1;
+        return;
+    }
+    const uint16_t len20 = dbf::le16(h + 20);
+    if (len20 >= 64 && len20 % 64 == 0) {
+        kind_ = Kind::DBase4;
+        blockSize_ = len20;
+    } else {
+        // dBase III: no block size in the header, 512-byte blocks, memos end with 1A.
+        kind_ = Kind::DBase3;
+        blockSize_ = DefaultBlockSize;
+    }
+}
+
+void MemoFile::read(uint32_t block, std::string &out) const
+{
+    out.clear();
+    if (block == 0)
+        return;
+    const uint64_t size = fileSize(fd_.get(), path_);
+    const uint64_t offset = uint64_t(block) * blockSize_;
+    if (offset >= size)
+        corrupt(path_, "a memo points past the end of the file");
+    uint8_t h[8] = {};
+    const size_t got = preadSome(fd_.get(), h, sizeof h, offset, path_);
+    if (kind_ == Kind::FoxPro) {
+        if (got < 8)
+            corrupt(path_, "a memo block is cut short");
+        const uint32_t len = be32(h + 4);
+        if (uint64_t(len) > size - offset - 8)
+            corrupt(path_, "a memo runs past the end of the file");
+        out.resize(len);
+        if (preadSome(fd_.get(), out.data(), len, offset + 8, path_) != len)
+            corrupt(path_, "a memo is cut short");
+        return;
+    }
+    if (got == 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
+        const uint32_t total = dbf::le32(h + 4);
+        if (total < 8 || uint64_t(total) > size - offset)
+            corrupt(path_, "a memo runs past the end of the file");
+        out.resize(total - 8);
+        if (preadSome(fd_.get(), out.data(), out.size(), offset + 8, path_) != out.size())
+            corrupt(path_, "a memo is cut short");
+        return;
+    }
+    // dBase III style: text up to the 1A end mark (or the end of the file).
+    std::string chunk(blockSize_, '\0');
+    for (uint64_t at = offset; at < size; at += chunk.size()) {
+        const size_t n = preadSome(fd_.get(), chunk.data(), chunk.size(), at, path_);
+        if (n == 0)
+            break;
+        const auto *p = static_cast<const char *>(std::memchr(chunk.data(), 0x1A, n));
+        if (p) {
+            out.append(chunk.data(), size_t(p - chunk.data()));
+            return;
+        }
+        out.append(chunk.data(), n);
+    }
+}
+
+uint32_t MemoFile::write(std::string_view data, bool binary)
+{
+    (void)binary;
+    if (data.empty())
+        return 0;
+    if (kind_ != Kind::DBase4)
+        throw EngineError(ErrorCode::ReadOnly, "Memos can be written only to dBase IV memo files (" + path_ + ")");
+    if (data.size() > 0x7FFFFFF0u)
+        throw EngineError(ErrorCode::InvalidArgument, "A memo of more than 2 GB cannot be stored");
+    uint8_t h[4];
+    if (preadSome(fd_.get(), h, 4, 0, path_) != 4)
+        corrupt(path_, "the header is cut short");
+    uint32_t next = dbf::le32(h);
+    // Never write below the end of the file: a stale next-free pointer (a
+    // writer died between its blocks and the header) must not make us
+    // overwrite blocks that records may point at.
+    const uint64_t size = fileSize(fd_.get(), path_);
+    const uint64_t endBlock = (size + blockSize_ - 1) / blockSize_;
+    if (next == 0 || next < endBlock)
+        next = uint32_t(std::max<uint64_t>(endBlock, 1));
+    const uint64_t total = data.size() + 8;
+    const uint64_t blocks = (total + blockSize_ - 1) / blockSize_;
+    if (uint64_t(next) + blocks > UINT32_MAX)
+        throw EngineError(ErrorCode::InvalidArgument, "The memo file is full: pack the table");
+    std::string buf(blocks * blockSize_, '\0');
+    buf[0] = char(0xFF);
+    buf[1] = char(0xFF);
+    buf[2] = 0x08;
+    buf[3] = 0x00;
+    dbf::putLe32(reinterpret_cast<uint8_t *>(buf.data() + 4), uint32_t(total));
+    std::memcpy(buf.data() + 8, data.data(), data.size());
+    pwriteAll(fd_.get(), buf.data(), buf.size(), uint64_t(next) * blockSize_, path_);
+    uint8_t nh[4];
+    dbf::putLe32(nh, uint32_t(next + blocks));
+    pwriteAll(fd_.get(), nh, 4, 0, path_);
+    return next;
+}
+
+} // namespace qb::engine

@@ -1,0 +1,45 @@
+// Memo files: reads dBase III and IV .dbt and FoxPro .fpt; writes the
+// dBase IV block layout (512-byte blocks, each memo FF FF 08 00 + length).
+// New memos always go to fresh blocks at the end, written before any record
+// points at them, so a record never points at half-written data and old
+// blocks stay readable until a pack compacts the file.
+#pragma once
+
+#include "file_io.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qb::engine {
+
+class MemoFile {
+public:
+    enum class Kind { DBase3, DBase4, FoxPro };
+    static constexpr uint32_t DefaultBlockSize = 512;
+
+    // Creates an empty dBase IV memo file (replacing any file there).
+    // `tableBase` is the table's name without extension, stored in the header.
+    static void create(const std::string &path, const std::string &tableBase);
+    // Opens an existing memo file; the kind comes from the table's version.
+    MemoFile(const std::string &path, bool foxPro, bool writable);
+
+    const std::string &path() const { return path_; }
+    Kind kind() const { return kind_; }
+    uint32_t blockSize() const { return blockSize_; }
+
+    // Reads the memo at `block` into `out`. Throws Corrupt for a pointer past
+    // the end or a broken block, never reading more than the file holds.
+    void read(uint32_t block, std::string &out) const;
+    // Writes a memo into fresh blocks and returns the first block number.
+    // The caller holds the table's update write lock. Empty data: returns 0.
+    uint32_t write(std::string_view data, bool binary);
+
+private:
+    std::string path_;
+    Fd fd_;
+    Kind kind_ = Kind::DBase4;
+    uint32_t blockSize_ = DefaultBlockSize;
+};
+
+} // namespace qb::engine

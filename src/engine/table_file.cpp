@@ -1,0 +1,615 @@
+#include "table_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qb::engine {
+
+namespace {
+
+std::mutex registryMutex;
+std::map<std::pair<dev_t, ino_t>, std::weak_ptr<TableFile>> registry;
+
+bool knownVersion(uint8_t v)
+{
+    switch (v) {
+    case 0x02: case 0x03: case 0x30: case 0x31: case 0x32: case 0x43: case 0x63:
+    case 0x83: case 0x8B: case 0xCB: case 0xF5: case 0xFB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class BufferSource : public RecordSource {
+public:
+    BufferSource(const TableFile &t, std::string_view rec, const PendingMemos *pending)
+        : t_(t), rec_(rec), pending_(pending) {}
+    Value fieldValue(int index) const override { return t_.fieldValue(rec_, index, pending_); }
+
+private:
+    const TableFile &t_;
+    std::string_view rec_;
+    const PendingMemos *pending_;
+};
+
+uint64_t mix64(uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+Decimal decimalOfDouble(double v, int decimals)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 12), v);
+    return Decimal::parse(buf).value_or(Decimal());
+}
+
+} // namespace
+
+std::shared_ptr<TableFile> TableFile::acquire(const std::string &path, bool wantWrite)
+{
+    Fd f(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    bool canWrite = f.valid();
+    if (!f.valid()) {
+        const int e = errno;
+        if (e == ENOENT)
+            throw EngineError(ErrorCode::NotFound, "The table " + path + " does not exist");
+        if (e == EACCES || e == EROFS || e == EPERM) {
+            if (wantWrite)
+                throw EngineError(ErrorCode::ReadOnly, "The table " + path + " cannot be written: " + std::strerror(e));
+            f = Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        }
+        if (!f.valid())
+            throwErrno("Cannot open the table " + path);
+    }
+    struct stat st;
+    if (::fstat(f.get(), &st) != 0)
+        throwErrno("Cannot examine " + path);
+    std::lock_guard<std::mutex> g(registryMutex);
+    const auto key = std::make_pair(st.st_dev, st.st_ino);
+    auto it = registry.find(key);
+    if (it != registry.end()) {
+        if (auto existing = it->second.lock()) {
+            if (wantWrite && !existing->writable)
+                throw EngineError(ErrorCode::ReadOnly, "The table " + path + " is open read-only in this process");
+            return existing;
+        }
+    }
+    std::shared_ptr<TableFile> t(new TableFile);
+    t->path = path;
+    t->writable = canWrite;
+    t->dev = st.st_dev;
+    t->ino = st.st_ino;
+    t->init(std::move(f), wantWrite);
+    registry[key] = t;
+    return t;
+}
+
+TableFile::~TableFile()
+{
+    std::lock_guard<std::mutex> g(registryMutex);
+    auto it = registry.find({dev, ino});
+    if (it != registry.end() && it->second.expired())
+        registry.erase(it);
+}
+
+void TableFile::init(Fd f, bool /*wantWrite*/)
+{
+    fd = std::move(f);
+    uint8_t b[dbf::HeaderSize];
+    if (preadSome(fd.get(), b, sizeof b, 0, path) < sizeof b)
+        throw EngineError(ErrorCode::Corrupt, "The table " + path + " is too short to be a dBase table");
+    header = dbf::parseHeader(b);
+    if (header.version == 0x04 || header.version == 0x8C)
+        throw EngineError(ErrorCode::Corrupt, "The table " + path + " is a dBase 7 table, which is not supported");
+    if (!knownVersion(header.version))
+        throw EngineError(ErrorCode::Corrupt, "The file " + path + " is not a dBase table");
+    if (header.headerLength < dbf::HeaderSize + 32 + 1 || header.recordLength < 2)
+        throw EngineError(ErrorCode::Corrupt, "The table " + path + " has a damaged header");
+    std::string hb(header.headerLength, '\0');
+    if (preadSome(fd.get(), hb.data(), hb.size(), 0, path) < hb.size())
+        throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short inside its header");
+    try {
+        fields = dbf::parseFields(hb, header.recordLength, header.version);
+    } catch (const EngineError &e) {
+        throw EngineError(ErrorCode::Corrupt, "The table " + path + " has a damaged header: " + e.what());
+    }
+    for (const auto &fl : fields) {
+        descs.push_back(fl.desc);
+        if (fl.desc.type == 'M' || (fl.desc.type == 'B' && fl.width != 8))
+            hasMemoFields = true;
+    }
+    reloadHeader();
+
+    // Code page: the .cpg beside the table, else the language-driver byte.
+    codePage = codePageOfDriver(header.driver);
+    if (auto cpg = findSibling(path, "cpg")) {
+        if (auto text = readSmallFile(*cpg, 256)) {
+            const CodePage c = codePageOfCpg(*text);
+            if (c != CodePage::Undeclared)
+                codePage = c;
+        }
+    }
+
+    if (hasMemoFields) {
+        const bool fox = dbf::isFoxPro(header.version);
+        const auto found = findSibling(path, fox ? "fpt" : "dbt");
+        memoPath = found ? *found : siblingPath(path, fox ? "fpt" : "dbt");
+        if (found)
+            memo = std::make_unique<MemoFile>(*found, fox, writable);
+    }
+
+    const bool required = header.ours && (header.flags & dbf::FlagIndex);
+    const auto mdx = findSibling(path, "mdx");
+    indexPath = mdx ? *mdx : siblingPath(path, "mdx");
+    if (required && !mdx)
+        throw EngineError(ErrorCode::NotFound, "The index file " + indexPath + " is missing");
+    if (mdx) {
+        try {
+            index = IndexFile::open(*mdx, writable);
+        } catch (const EngineError &e) {
+            // A foreign table may carry another program's index: ignore it.
+            if (required)
+                throw EngineError(e.code(), "The index file " + *mdx + " cannot be used: " + e.what());
+            index.reset();
+        }
+    }
+    if (index)
+        compileTags();
+    // Take the lock once: rebuilds an index left dirty or out of date.
+    lock(false);
+    unlock();
+}
+
+void TableFile::reloadHeader()
+{
+    uint8_t b[dbf::HeaderSize];
+    if (preadSome(fd.get(), b, sizeof b, 0, path) < sizeof b)
+        throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short");
+    const dbf::Header h = dbf::parseHeader(b);
+    if (h.headerLength != header.headerLength || h.recordLength != header.recordLength)
+        throw EngineError(ErrorCode::Corrupt, "The structure of the table " + path + " was changed while it was open");
+    header = h;
+    const uint64_t size = fileSize(fd.get(), path);
+    uint64_t whole = 0;
+    if (size > header.headerLength)
+        whole = (size - header.headerLength) / header.recordLength;
+    recordCount = uint32_t(std::min<uint64_t>(header.recordCount, whole));
+}
+
+void TableFile::refresh()
+{
+    if (exclusiveUsers > 0)
+        return;
+    uint8_t b[dbf::HeaderSize];
+    if (preadSome(fd.get(), b, sizeof b, 0, path) < sizeof b)
+        throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short");
+    if (std::memcmp(b, header.raw, sizeof b) != 0) {
+        reloadHeader();
+        deletedCount_ = -1;
+        ++version;
+    }
+    if (index && index->refresh()) {
+        ++version;
+        deletedCount_ = -1;
+        const auto &defs = index->tags();
+        bool same = defs.size() == tagExprs.size();
+        for (size_t i = 0; same && i < defs.size(); ++i)
+            same = defs[i].expression == tagExprs[i].text();
+        if (!same)
+            compileTags();
+    }
+}
+
+uint64_t tableStamp(uint64_t counter, uint32_t count)
+{
+    return mix64(counter ^ mix64(uint64_t(count) + 0x51ED));
+}
+
+uint64_t TableFile::stamp() const
+{
+    return tableStamp(header.counter, recordCount);
+}
+
+bool TableFile::indexStale() const
+{
+    return index && !indexUpdating_ && (brokenUpdate_ || index->dirty() || index->tableStamp() != stamp());
+}
+
+void TableFile::lock(bool write)
+{
+    mu.lock();
+    if (lockDepth_ > 0) {
+        if (write && !lockWrite_) {
+            mu.unlock();
+            throw EngineError(ErrorCode::State, "A write was started inside a read of the table");
+        }
+        ++lockDepth_;
+        return;
+    }
+    const bool locking = exclusiveUsers == 0;
+    try {
+        if (locking)
+            ofdLock(fd.get(), write ? F_WRLCK : F_RDLCK, UpdateLockByte, 1, true);
+        lockDepth_ = 1;
+        lockWrite_ = write;
+        refresh();
+        for (int attempt = 0; attempt < 3 && indexStale(); ++attempt) {
+            if (!writable) {
+                // Cannot repair a table we may not write: go on without its tags.
+                index.reset();
+                tagExprs.clear();
+                ++version;
+                break;
+            }
+            if (lockWrite_ || !locking) {
+                rebuildAllTags();
+                continue;
+            }
+            // Repair needs the write lock: nobody is mid-update once we hold it.
+            ofdUnlock(fd.get(), UpdateLockByte, 1);
+            ofdLock(fd.get(), F_WRLCK, UpdateLockByte, 1, true);
+            refresh();
+            if (indexStale())
+                rebuildAllTags();
+            ofdLock(fd.get(), F_RDLCK, UpdateLockByte, 1, true);
+            refresh();
+        }
+    } catch (...) {
+        if (locking)
+            ofdUnlock(fd.get(), UpdateLockByte, 1);
+        lockDepth_ = 0;
+        mu.unlock();
+        throw;
+    }
+}
+
+void TableFile::unlock()
+{
+    if (lockDepth_ <= 0)
+        return;
+    if (--lockDepth_ == 0 && exclusiveUsers == 0)
+        ofdUnlock(fd.get(), UpdateLockByte, 1);
+    mu.unlock();
+}
+
+void TableFile::readRecord(uint32_t recno, std::string &buf) const
+{
+    if (recno == 0 || recno > recordCount)
+        throw EngineError(ErrorCode::NotFound, "Record " + std::to_string(recno) + " does not exist");
+    buf.resize(header.recordLength);
+    if (preadSome(fd.get(), buf.data(), buf.size(), recordOffset(recno), path) < buf.size())
+        throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short");
+}
+
+void TableFile::readDeletionFlags(uint32_t first, uint32_t n, std::string &flags) const
+{
+    flags.clear();
+    if (first == 0 || first > recordCount)
+        return;
+    n = std::min<uint32_t>(n, recordCount - first + 1);
+    flags.resize(n);
+    const size_t perChunk = std::max<size_t>(1, (1u << 20) / header.recordLength);
+    std::string chunk;
+    for (uint32_t done = 0; done < n;) {
+        const uint32_t k = uint32_t(std::min<size_t>(perChunk, n - done));
+        chunk.resize(size_t(k) * header.recordLength);
+        const size_t got = preadSome(fd.get(), chunk.data(), chunk.size(), recordOffset(first + done), path);
+        if (got < chunk.size())
+            throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short");
+        for (uint32_t i = 0; i < k; ++i)
+            flags[done + i] = chunk[size_t(i) * header.recordLength];
+        done += k;
+    }
+}
+
+uint64_t TableFile::deletedCount()
+{
+    if (deletedCount_ < 0) {
+        std::string flags;
+        readDeletionFlags(1, recordCount, flags);
+        deletedCount_ = std::count(flags.begin(), flags.end(), '*');
+    }
+    return uint64_t(deletedCount_);
+}
+
+std::string TableFile::memoBytes(std::string_view rec, int field, const PendingMemos *pending) const
+{
+    if (pending) {
+        auto it = pending->find(field);
+        if (it != pending->end())
+            return it->second ? *it->second : std::string();
+    }
+    const auto &f = fields[size_t(field)];
+    const uint32_t block = dbf::readMemoPointer(rec.substr(size_t(f.offset), size_t(f.width)));
+    if (block == 0)
+        return {};
+    if (!memo)
+        throw EngineError(ErrorCode::NotFound, "The memo file " + memoPath + " is missing");
+    std::string out;
+    memo->read(block, out);
+    return out;
+}
+
+Value TableFile::fieldValue(std::string_view rec, int field, const PendingMemos *pending) const
+{
+    const auto &f = fields[size_t(field)];
+    const std::string_view raw = rec.substr(size_t(f.offset), size_t(f.width));
+    const auto *u = reinterpret_cast<const uint8_t *>(raw.data());
+    switch (f.raw) {
+    case 'N': case 'F':
+        return Value::numeric(dbf::parseNumber(raw).value_or(Decimal()));
+    case 'I':
+        return Value::numeric(Decimal::fromInteger(int32_t(dbf::le32(u))));
+    case 'Y':
+        return Value::numeric(Decimal::fromScaled(__int128(int64_t(dbf::le64(u))) * 100000000));
+    case 'B':
+        if (f.desc.type == 'F') {
+            double d;
+            std::memcpy(&d, raw.data(), 8);
+            return Value::numeric(decimalOfDouble(d, f.desc.decimals));
+        }
+        return Value::character({});
+    case 'G': case 'P':
+        return Value::character({});
+    case 'D':
+        return Value::ofDate(dbf::parseDate(raw));
+    case 'T':
+        return Value::ofDate(raw.size() >= 4 ? JulianDay(int32_t(dbf::le32(u))) : 0);
+    case 'L':
+        return Value::ofLogical(!raw.empty() && std::strchr("TtYy", raw[0]) != nullptr && raw[0] != 0);
+    case 'M':
+        try {
+            return Value::character(decodeText(codePage, memoBytes(rec, field, pending)));
+        } catch (const EngineError &) {
+            return Value::character({});
+        }
+    default: {
+        std::string text = decodeText(codePage, raw);
+        std::replace(text.begin(), text.end(), '\0', ' ');
+        return Value::character(std::move(text));
+    }
+    }
+}
+
+std::string TableFile::computeKey(int tag, std::string_view rec, const PendingMemos *pending) const
+{
+    BufferSource src(*this, rec, pending);
+    std::string k;
+    try {
+        k = tagExprs[size_t(tag)].key(src);
+    } catch (const EngineError &) {
+        k.clear();
+    }
+    if (k.size() > IndexFile::MaxKeyLength)
+        k.resize(cutAtCharacter(CodePage::Utf8, k, IndexFile::MaxKeyLength));
+    return k;
+}
+
+std::vector<std::string> TableFile::computeKeys(std::string_view rec, const PendingMemos *pending) const
+{
+    std::vector<std::string> keys;
+    keys.reserve(tagExprs.size());
+    for (size_t i = 0; i < tagExprs.size(); ++i)
+        keys.push_back(computeKey(int(i), rec, pending));
+    return keys;
+}
+
+void TableFile::compileTags()
+{
+    std::vector<Expression> exprs;
+    if (index) {
+        for (const auto &def : index->tags()) {
+            try {
+                exprs.push_back(Expression::compile(def.expression, descs));
+            } catch (const EngineError &e) {
+                throw EngineError(ErrorCode::Corrupt, "The index tag " + def.name + " of " + path
+                                                          + " does not fit the table: " + e.what());
+            }
+        }
+    }
+    tagExprs = std::move(exprs);
+}
+
+std::vector<std::vector<IndexEntry>> TableFile::collectEntries()
+{
+    std::vector<std::vector<IndexEntry>> entries(tagExprs.size());
+    if (tagExprs.empty())
+        return entries;
+    for (auto &e : entries)
+        e.reserve(recordCount);
+    const size_t len = header.recordLength;
+    const size_t perChunk = std::max<size_t>(1, (1u << 20) / len);
+    std::string chunk;
+    for (uint32_t first = 1; first <= recordCount;) {
+        const uint32_t k = uint32_t(std::min<size_t>(perChunk, recordCount - first + 1));
+        chunk.resize(size_t(k) * len);
+        if (preadSome(fd.get(), chunk.data(), chunk.size(), recordOffset(first), path) < chunk.size())
+            throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short");
+        for (uint32_t i = 0; i < k; ++i) {
+            const std::string_view rec(chunk.data() + size_t(i) * len, len);
+            if (rec[0] == '*')
+                continue;
+            for (size_t t = 0; t < tagExprs.size(); ++t)
+                entries[t].push_back({computeKey(int(t), rec, nullptr), first + i});
+        }
+        first += k;
+    }
+    return entries;
+}
+
+void TableFile::rebuildAllTags()
+{
+    if (!index)
+        return;
+    auto entries = collectEntries();
+    if (!indexUpdating_)
+        index->beginUpdate();
+    indexUpdating_ = true;
+    for (size_t t = 0; t < entries.size(); ++t)
+        index->rebuildTag(int(t), std::move(entries[t]));
+    if (bulkDepth_ == 0) {
+        index->endUpdate(stamp());
+        indexUpdating_ = false;
+    }
+    brokenUpdate_ = false;
+    ++version;
+}
+
+void TableFile::ensureIndexFile()
+{
+    if (index)
+        return;
+    if (!writable)
+        throw EngineError(ErrorCode::ReadOnly, "The table " + path + " cannot be written");
+    indexPath = siblingPath(path, "mdx");
+    index = IndexFile::create(indexPath);
+    header.flags |= dbf::FlagIndex;
+    writeHeader();
+    index->beginUpdate();
+    index->endUpdate(stamp());
+    tagExprs.clear();
+    ++version;
+}
+
+void TableFile::beginChange()
+{
+    if (!writable)
+        throw EngineError(ErrorCode::ReadOnly, "The table " + path + " cannot be written");
+    if (index && !indexUpdating_) {
+        index->beginUpdate();
+        indexUpdating_ = true;
+    }
+}
+
+void TableFile::storeMemos(std::string &rec, const PendingMemos &pending)
+{
+    for (const auto &[field, data] : pending) {
+        const auto &f = fields[size_t(field)];
+        uint32_t block = 0;
+        if (data && !data->empty()) {
+            if (!memo)
+                throw EngineError(ErrorCode::NotFound, "The memo file " + memoPath + " is missing");
+            block = memo->write(*data, f.desc.type == 'B');
+        }
+        dbf::writeMemoPointer(rec.data() + f.offset, f.width, block);
+    }
+}
+
+void TableFile::writeRecord(uint32_t recno, const std::string &rec)
+{
+    pwriteAll(fd.get(), rec.data(), rec.size(), recordOffset(recno), path);
+}
+
+uint32_t TableFile::appendRecord(const std::string &rec)
+{
+    if (recordCount == UINT32_MAX)
+        throw EngineError(ErrorCode::InvalidArgument, "The table " + path + " is full");
+    // The append lock covers taking the place through the header write in endChange().
+    if (exclusiveUsers == 0 && !appendLocked_) {
+        ofdLock(fd.get(), F_WRLCK, AppendLockByte, 1, true);
+        appendLocked_ = true;
+    }
+    const uint32_t recno = recordCount + 1;
+    appendBuf_.assign(rec);
+    appendBuf_ += dbf::EndMark;
+    pwriteAll(fd.get(), appendBuf_.data(), appendBuf_.size(), recordOffset(recno), path);
+    recordCount = recno;
+    return recno;
+}
+
+void TableFile::releaseAppendLock()
+{
+    if (appendLocked_) {
+        ofdUnlock(fd.get(), AppendLockByte, 1);
+        appendLocked_ = false;
+    }
+}
+
+void TableFile::writeHeader()
+{
+    header.recordCount = recordCount;
+    ++header.counter;
+    dbf::stampToday(header);
+    dbf::encodeHeader(header);
+    pwriteAll(fd.get(), header.raw, dbf::HeaderSize, 0, path);
+}
+
+void TableFile::endChange()
+{
+    writeHeader();
+    releaseAppendLock();
+    ++version;
+    if (index && indexUpdating_ && bulkDepth_ == 0) {
+        if (brokenUpdate_) {
+            rebuildAllTags();
+        } else {
+            index->endUpdate(stamp());
+            indexUpdating_ = false;
+        }
+    }
+}
+
+void TableFile::abortChange()
+{
+    releaseAppendLock();
+    ++version;
+    deletedCount_ = -1;
+    brokenUpdate_ = true;
+    try {
+        reloadHeader();
+    } catch (const EngineError &) {
+    }
+    if (bulkDepth_ == 0) {
+        try {
+            rebuildAllTags();
+        } catch (const EngineError &) {
+            // stays marked: rebuilt at the next taking of the lock
+            indexUpdating_ = false;
+        }
+    }
+}
+
+void TableFile::beginBulk()
+{
+    lock(true);
+    if (bulkDepth_++ == 0) {
+        try {
+            beginChange();
+        } catch (...) {
+            --bulkDepth_;
+            unlock();
+            throw;
+        }
+    }
+}
+
+void TableFile::endBulk()
+{
+    if (bulkDepth_ <= 0)
+        return;
+    if (--bulkDepth_ == 0 && index && indexUpdating_) {
+        try {
+            if (brokenUpdate_) {
+                rebuildAllTags();
+            } else {
+                index->endUpdate(stamp());
+                indexUpdating_ = false;
+            }
+        } catch (...) {
+            unlock();
+            throw;
+        }
+    }
+    unlock();
+}
+
+} // namespace qb::engine
