@@ -93,11 +93,6 @@ std::string upper(std::string_view s)
     return r;
 }
 
-bool entryLess(const IndexEntry &a, const IndexEntry &b)
-{
-    return compareEntries(a.key, a.recno, b.key, b.recno) < 0;
-}
-
 class FileIndex final : public IndexFile {
 public:
     FileIndex(std::string path, bool writable) : path_(std::move(path)), writable_(writable), store_(what()) {}
@@ -545,11 +540,45 @@ void FileIndex::checkKey(std::string_view key) const
              "a key of " + std::to_string(key.size()) + " bytes is longer than " + std::to_string(MaxKeyLength));
 }
 
+// Sorts entries for a bulk build. Keys often share a long beginning (a
+// filter mark, a common word), so the sort compares first the 8 bytes after
+// the part all keys share, as one number, and only on a tie the whole keys.
 void FileIndex::prepare(std::vector<IndexEntry> &entries) const
 {
     for (const IndexEntry &e : entries)
         checkKey(e.key);
-    std::sort(entries.begin(), entries.end(), entryLess);
+    if (entries.size() < 2)
+        return;
+    size_t common = entries[0].key.size();
+    for (const IndexEntry &e : entries) {
+        size_t n = std::min(common, e.key.size());
+        common = size_t(std::mismatch(e.key.begin(), e.key.begin() + long(n), entries[0].key.begin()).first -
+                        e.key.begin());
+    }
+    struct Slot {
+        uint64_t head;
+        uint32_t index;
+    };
+    std::vector<Slot> order(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string &k = entries[i].key;
+        uint64_t head = 0;
+        for (size_t j = 0; j < 8; ++j)
+            head = head << 8 | (common + j < k.size() ? uint8_t(k[common + j]) : 0);
+        order[i] = {head, uint32_t(i)};
+    }
+    std::sort(order.begin(), order.end(), [&](const Slot &a, const Slot &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const IndexEntry &x = entries[a.index], &y = entries[b.index];
+        return compareEntries(std::string_view(x.key).substr(common), x.recno, std::string_view(y.key).substr(common),
+                              y.recno) < 0;
+    });
+    std::vector<IndexEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Slot &s : order)
+        sorted.push_back(std::move(entries[s.index]));
+    entries = std::move(sorted);
     auto dup = std::adjacent_find(entries.begin(), entries.end());
     if (dup != entries.end())
         fail(ErrorCode::InvalidArgument, "record " + std::to_string(dup->recno) + " is given twice with one key");

@@ -13,6 +13,9 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace qb::engine;
@@ -61,7 +64,7 @@ std::vector<std::string> keyPool(std::mt19937 &rng, size_t n)
                                   std::string(IndexFile::MaxKeyLength, 'z')};
     const char alphabet[] = {'A', 'B', 'a', '\0', '\x7f', '\x80', '\xfe', '\xff'};
     while (pool.size() < n) {
-        size_t len = rng() % 4 == 0 ? 100 + rng() % (IndexFile::MaxKeyLength - 99) : rng() % 6;
+        size_t len = rng() % 4 != 0 ? 200 + rng() % (IndexFile::MaxKeyLength - 199) : rng() % 6;
         std::string k;
         for (size_t i = 0; i < len; ++i)
             k += i < 4 ? alphabet[rng() % 8] : char('a' + rng() % 3);
@@ -158,6 +161,12 @@ TEST_F(IndexTest, RandomChangesMatchModelAcrossReopen)
         }
         expectSameAsModel(*f, tag, m, rng, pool);
         EXPECT_EQ(f->verify(), std::vector<std::string>{});
+        if (phase == phases[0]) {
+            std::FILE *fp = std::fopen(path.c_str(), "rb");
+            std::fseek(fp, 64 + 13, SEEK_SET);  // the first tag's tree height
+            EXPECT_GE(std::fgetc(fp), 3) << "the model test should reach three levels";
+            std::fclose(fp);
+        }
     }
     f.reset();
     f = IndexFile::open(path, false);
@@ -387,6 +396,60 @@ TEST_F(IndexTest, DirtyFileWithGarbagePagesIsRebuiltWithoutReadingThem)
     EXPECT_FALSE(f->dirty());
     EXPECT_EQ(f->verify(), std::vector<std::string>{});
     EXPECT_EQ(f->size(1), entries.size());
+}
+
+// A writer killed at random moments leaves either a complete file holding
+// exactly the updates that ended, or a dirty one that rebuilds soundly.
+TEST_F(IndexTest, KilledWriterLeavesCompleteOrDirtyFile)
+{
+    const uint32_t batch = 60;
+    auto key = [](uint32_t r) { return std::to_string(uint64_t(r) * 2654435761u % 1000003u); };
+    auto expected = [&](uint64_t updates) {
+        std::vector<IndexEntry> v;
+        for (uint32_t r = 1; r <= updates * batch; ++r)
+            if (r % 3 != 0 || (r - 1) / batch + 1 >= updates)
+                v.push_back({key(r), r});
+        std::sort(v.begin(), v.end(),
+                  [](auto &a, auto &b) { return std::tie(a.key, a.recno) < std::tie(b.key, b.recno); });
+        return v;
+    };
+    std::mt19937 rng(11);
+    int sawDirty = 0, sawClean = 0;
+    for (int round = 0; round < 12; ++round) {
+        IndexFile::create(path)->addTag({"K", "K", false}, {});
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Update u adds batch u's entries and drops the previous batch's multiples of 3.
+            auto f = IndexFile::open(path, true);
+            for (uint32_t u = 0;; ++u) {
+                f->beginUpdate();
+                for (uint32_t r = u * batch + 1; r <= (u + 1) * batch; ++r)
+                    f->insert(0, key(r), r);
+                for (uint32_t r = u > 0 ? (u - 1) * batch + 1 : 1; u > 0 && r <= u * batch; ++r)
+                    if (r % 3 == 0)
+                        f->erase(0, key(r), r);
+                f->endUpdate(u + 1);
+                ::usleep(u % 400);  // so that kills also land between updates
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 30000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        auto f = IndexFile::open(path, true);
+        if (f->dirty()) {
+            ++sawDirty;
+            uint64_t done = f->tableStamp();
+            f->rebuildTag(0, expected(done));
+            EXPECT_FALSE(f->dirty());
+        } else {
+            ++sawClean;
+            EXPECT_EQ(all(*f, 0), expected(f->tableStamp()));
+        }
+        EXPECT_EQ(f->verify(), std::vector<std::string>{});
+    }
+    std::printf("killed writer: %d dirty, %d complete\n", sawDirty, sawClean);
 }
 
 TEST_F(IndexTest, RefreshSeesAnotherWriter)
