@@ -82,7 +82,7 @@ constexpr size_t MaxTagName = 10;
 constexpr size_t MaxExpression = 1024;
 constexpr uint8_t FlagDescending = 0x01;
 constexpr uint8_t FlagStale = 0x02;
-constexpr size_t CacheLimit = 8192;  // decoded pages kept between calls
+constexpr size_t CacheLimit = 4096;  // decoded pages kept between calls (some 50 MB at most)
 
 std::string upper(std::string_view s)
 {

@@ -55,6 +55,7 @@ struct Node {
     std::vector<uint64_t> counts;
     size_t bytes = 0;        // encoded size of the entries
     bool dirty = false;
+    bool touched = false;    // used since the cache was last trimmed
 
     size_t size() const { return keys.size(); }
     bool isLeaf() const { return type == Leaf; }

@@ -56,8 +56,10 @@ void PageStore::corrupt(const std::string &why) const
 Node &PageStore::get(uint32_t page)
 {
     auto it = cache_.find(page);
-    if (it != cache_.end())
+    if (it != cache_.end()) {
+        it->second->touched = true;
         return *it->second;
+    }
     if (page == 0 || page >= pageCount)
         corrupt("page number " + std::to_string(page) + " lies outside the file");
     buffer_.resize(PageSize);
@@ -150,17 +152,24 @@ void PageStore::dropAll()
     dirty_.clear();
 }
 
+// Drops unchanged pages down to 3/4 of the limit: first leaves not used since
+// the last trim, then any leaf, then inner pages too.
 void PageStore::trim(size_t limit)
 {
     if (cache_.size() <= limit)
         return;
-    for (int pass = 0; pass < 2 && cache_.size() > limit; ++pass) {
-        for (auto it = cache_.begin(); it != cache_.end();) {
-            const Node &n = *it->second;
-            if (!n.dirty && (pass == 1 || n.type != Inner))
+    size_t target = limit / 4 * 3;
+    for (int pass = 0; pass < 3 && cache_.size() > target; ++pass) {
+        for (auto it = cache_.begin(); it != cache_.end() && cache_.size() > target;) {
+            Node &n = *it->second;
+            bool drop = !n.dirty && (pass == 2 || (n.type != Inner && (pass == 1 || !n.touched)));
+            if (drop) {
                 it = cache_.erase(it);
-            else
+            } else {
+                if (pass == 0)
+                    n.touched = false;
                 ++it;
+            }
         }
     }
 }

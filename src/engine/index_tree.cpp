@@ -56,6 +56,20 @@ size_t Tree::childFor(const Node &n, std::string_view key, uint32_t recno) const
     return lo - 1;
 }
 
+// Position of the first entry >= (key, recno) in a leaf.
+size_t Tree::leafPosition(const Node &n, std::string_view key, uint32_t recno) const
+{
+    size_t lo = 0, hi = n.size();
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (compareEntries(n.keys[mid], n.recnos[mid], key, recno) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 // Finds the first entry for which the monotone predicate holds. An inner node
 // is left through the last child whose separator fails it; when that child
 // holds no match, the leaf position is its end, whose rank is the next entry's.
@@ -134,13 +148,9 @@ uint64_t Tree::rankOf(std::string_view key, uint32_t recno)
             rank += n->counts[j];
         n = &child(*n, i);
     }
-    for (size_t i = 0; i < n->size(); ++i) {
-        int c = compareEntries(n->keys[i], n->recnos[i], key, recno);
-        if (c == 0)
-            return rank + i;
-        if (c > 0)
-            break;
-    }
+    size_t i = leafPosition(*n, key, recno);
+    if (i < n->size() && compareEntries(n->keys[i], n->recnos[i], key, recno) == 0)
+        return rank + i;
     return IndexFile::npos;
 }
 
@@ -208,14 +218,7 @@ Tree::Split Tree::insertInto(Node &n, std::string_view key, uint32_t recno)
 {
     bool atEnd = false;
     if (n.isLeaf()) {
-        size_t pos = 0, hi = n.size();
-        while (pos < hi) {
-            size_t mid = (pos + hi) / 2;
-            if (compareEntries(n.keys[mid], n.recnos[mid], key, recno) < 0)
-                pos = mid + 1;
-            else
-                hi = mid;
-        }
+        size_t pos = leafPosition(n, key, recno);
         if (pos < n.size() && compareEntries(n.keys[pos], n.recnos[pos], key, recno) == 0)
             corrupt("entry inserted twice");
         n.insertAt(pos, std::string(key), recno);
@@ -305,17 +308,12 @@ bool Tree::erase(std::string_view key, uint32_t recno)
 bool Tree::eraseFrom(Node &n, std::string_view key, uint32_t recno)
 {
     if (n.isLeaf()) {
-        for (size_t i = 0; i < n.size(); ++i) {
-            int c = compareEntries(n.keys[i], n.recnos[i], key, recno);
-            if (c == 0) {
-                n.eraseAt(i);
-                s_.markDirty(n);
-                return true;
-            }
-            if (c > 0)
-                break;
-        }
-        return false;
+        size_t i = leafPosition(n, key, recno);
+        if (i == n.size() || compareEntries(n.keys[i], n.recnos[i], key, recno) != 0)
+            return false;
+        n.eraseAt(i);
+        s_.markDirty(n);
+        return true;
     }
     size_t i = childFor(n, key, recno);
     if (!eraseFrom(child(n, i), key, recno))

@@ -62,6 +62,7 @@ private:
     Node &rootNode();
     Node &child(Node &parent, size_t i);
     size_t childFor(const Node &n, std::string_view key, uint32_t recno) const;
+    size_t leafPosition(const Node &n, std::string_view key, uint32_t recno) const;
     template <class Pred> Located locate(Pred atOrAfter);
     Located locateRank(uint64_t rank);
 

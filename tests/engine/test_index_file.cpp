@@ -414,7 +414,6 @@ TEST_F(IndexTest, KilledWriterLeavesCompleteOrDirtyFile)
         return v;
     };
     std::mt19937 rng(11);
-    int sawDirty = 0, sawClean = 0;
     for (int round = 0; round < 12; ++round) {
         IndexFile::create(path)->addTag({"K", "K", false}, {});
         pid_t child = ::fork();
@@ -439,17 +438,14 @@ TEST_F(IndexTest, KilledWriterLeavesCompleteOrDirtyFile)
         ::waitpid(child, &status, 0);
         auto f = IndexFile::open(path, true);
         if (f->dirty()) {
-            ++sawDirty;
             uint64_t done = f->tableStamp();
             f->rebuildTag(0, expected(done));
             EXPECT_FALSE(f->dirty());
         } else {
-            ++sawClean;
             EXPECT_EQ(all(*f, 0), expected(f->tableStamp()));
         }
         EXPECT_EQ(f->verify(), std::vector<std::string>{});
     }
-    std::printf("killed writer: %d dirty, %d complete\n", sawDirty, sawClean);
 }
 
 TEST_F(IndexTest, RefreshSeesAnotherWriter)
