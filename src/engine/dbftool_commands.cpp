@@ -275,7 +275,12 @@ int cmdCheck(const std::vector<std::string> &a, std::ostream &out)
 {
     needArgs(a, 2, "check FILE");
     auto c = Cursor::open(a[1], OpenMode::Exclusive);
-    std::vector<std::string> problems = c->check();
+    std::vector<std::string> problems;
+    try {
+        problems = c->check();
+    } catch (const EngineError &e) {
+        problems.push_back(e.what());
+    }
     TableInfo info = c->info();
     if (!info.indexPath.empty()) {
         try {

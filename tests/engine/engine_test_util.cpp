@@ -142,11 +142,11 @@ RunResult run(const std::vector<std::string> &argv, const std::string &input, st
     return r;
 }
 
-RunResult dbftool(const std::vector<std::string> &args, const std::string &input)
+RunResult dbftool(const std::vector<std::string> &args, const std::string &input, std::chrono::milliseconds timeout)
 {
     std::vector<std::string> argv = {QB_DBFTOOL};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run(argv, input);
+    return run(argv, input, timeout);
 }
 
 Child::Child(const std::vector<std::string> &argv)

@@ -35,7 +35,8 @@ struct RunResult {
 // (kills it) after `timeout`, reporting signal SIGKILL.
 RunResult run(const std::vector<std::string> &argv, const std::string &input = {},
               std::chrono::milliseconds timeout = std::chrono::seconds(60));
-RunResult dbftool(const std::vector<std::string> &args, const std::string &input = {});
+RunResult dbftool(const std::vector<std::string> &args, const std::string &input = {},
+                  std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // A child process with a pipe on its standard input and output.
 class Child {

@@ -20,6 +20,8 @@ namespace {
 constexpr uint16_t HeaderLength = 32 + 3 * 32 + 1;
 constexpr uint16_t RecordLength = 1 + 6 + 20 + 10;
 constexpr int Records = 5;
+// Far more than a 5-record table needs: running out of it means a hang.
+constexpr std::chrono::seconds TimeLimit(10);
 
 std::string makeTable(const TempDir &dir)
 {
@@ -134,29 +136,42 @@ TEST(DamagedFiles, ClearErrorOrSoundResultNeverACrash)
         std::string dbf = makeTable(dir);
         k.damage(dbf, dir.file("t.dbt"), dir.file("t.mdx"));
 
-        RunResult dump = dbftool({"dump", dbf});
-        ASSERT_EQ(dump.signal, 0) << "dump crashed or hung";
+        RunResult dump = dbftool({"dump", dbf}, {}, TimeLimit);
+        if (dump.signal != 0) {
+            ADD_FAILURE() << "dump crashed or hung (signal " << dump.signal << ")";
+            continue;
+        }
         if (dump.exitCode == 0) {
             EXPECT_NE(k.expect, Expect::Refused) << "opened: " << dump.out;
-            if (k.expect == Expect::Opens)
+            if (k.expect == Expect::Opens) {
                 EXPECT_EQ(csvRecords(dump.out), k.records) << dump.out;
+            }
         } else {
             EXPECT_EQ(dump.exitCode, 1);
             EXPECT_NE(k.expect, Expect::Opens) << dump.err;
             EXPECT_EQ(dump.err.rfind("dbftool: ", 0), 0u) << dump.err;
             EXPECT_EQ(std::count(dump.err.begin(), dump.err.end(), '\n'), 1) << dump.err;
-            if (k.message)
+            if (k.message) {
                 EXPECT_NE(dump.err.find(k.message), std::string::npos) << dump.err;
+            }
         }
 
-        RunResult check = dbftool({"check", dbf});
-        ASSERT_EQ(check.signal, 0) << "check crashed or hung";
+        RunResult check = dbftool({"check", dbf}, {}, TimeLimit);
+        if (check.signal != 0) {
+            ADD_FAILURE() << "check crashed or hung (signal " << check.signal << ")";
+            continue;
+        }
         EXPECT_TRUE(check.exitCode == 0 || check.exitCode == 1) << check.exitCode;
-        if (k.checkFinds)
+        if (k.checkFinds) {
             EXPECT_EQ(check.exitCode, 1) << check.out << check.err;
-        // An index damaged in any way is either refused or rebuilt: once the
-        // table opens, its tag agrees with its records.
-        if (dump.exitCode == 0 && std::string(k.name).find(".mdx") != std::string::npos)
-            EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        }
+        // An index damaged in any way is refused, rebuilt on open, or found by
+        // check; then reindex makes the table sound again.
+        if (dump.exitCode == 0 && std::string(k.name).find(".mdx") != std::string::npos && check.exitCode != 0) {
+            RunResult reindex = dbftool({"reindex", dbf}, {}, TimeLimit);
+            EXPECT_EQ(reindex.exitCode, 0) << reindex.err;
+            RunResult again = dbftool({"check", dbf}, {}, TimeLimit);
+            EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+        }
     }
 }

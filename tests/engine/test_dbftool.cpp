@@ -1,10 +1,12 @@
 // dbftool end to end: the program run as people and scripts run it.
+#include "dbftool_csv.h"
 #include "engine_test_util.h"
 #include "table.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 using namespace qb::engine;
 using namespace qb::enginetest;
@@ -16,6 +18,17 @@ std::string mustRun(const std::vector<std::string> &args, const std::string &inp
     RunResult r = dbftool(args, input);
     EXPECT_EQ(r.exitCode, 0) << args[0] << ": " << r.err;
     return r.out;
+}
+
+std::vector<std::vector<std::string>> parseCsv(const std::string &text)
+{
+    std::istringstream in(text);
+    qb::dbftool::CsvReader reader(in);
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    while (reader.readRow(row))
+        rows.push_back(row);
+    return rows;
 }
 
 // A table of every field type, filled from CSV whose columns are in another
@@ -63,14 +76,10 @@ TEST(Dbftool, DumpInTagOrderAndKeyRanges)
 
     auto titles = [&](std::vector<std::string> args) {
         args.insert(args.begin(), {"dump", path});
-        std::string out = mustRun(args);
+        auto rows = parseCsv(mustRun(args));
         std::string names;
-        size_t line = out.find('\n');
-        while (line != std::string::npos && line + 1 < out.size()) {
-            size_t comma = out.find(',', line + 1);
-            names += out.substr(line + 1, comma - line - 1) + " ";
-            line = out.find('\n', comma);
-        }
+        for (size_t i = 1; i < rows.size(); ++i)
+            names += rows[i][0] + " ";
         return names;
     };
     struct Case {
@@ -115,7 +124,7 @@ TEST(Dbftool, DeletedRecordsPackCopyAndTagMaintenance)
     mustRun({"pack", path});
     std::string packed = mustRun({"dump", path, "--deleted"});
     EXPECT_EQ(packed.find("plain"), std::string::npos);
-    EXPECT_EQ(std::count(packed.begin(), packed.end(), '\n'), 3);
+    EXPECT_EQ(parseCsv(packed).size(), 3u);
     EXPECT_EQ(mustRun({"dump", path, "--tag", "TITLE"}), mustRun({"dump", copy, "--tag", "TITLE"}));
     EXPECT_NE(mustRun({"dump", copy, "--deleted"}).find("\nT,plain,"), std::string::npos) << "copy keeps deleted";
 
@@ -210,7 +219,7 @@ TEST(Dbftool, ErrorsAreOneClearLineAndANonZeroExit)
     }
     // The failed appends kept what came before the bad line and nothing after.
     std::string out = mustRun({"dump", path});
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 3 + 1) << out;
+    EXPECT_EQ(parseCsv(out).size(), 1u + 3 + 1) << out;
     EXPECT_NE(out.find("\r\nok,"), std::string::npos) << out;
 
     RunResult help = dbftool({"--help"});

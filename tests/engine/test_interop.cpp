@@ -34,12 +34,29 @@ std::vector<std::vector<std::string>> readWithDbfread(const std::string &table, 
     return rows;
 }
 
+// Every byte value but 0x1F: python3-dbfread cuts dBase IV memos at the first
+// 0x1F (a terminator some writers use), so a picture holding one reads short there.
 std::string binaryPicture(size_t n)
 {
     std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
         s[i] = char((i * 37 + 11) & 0xFF);
+        if (s[i] == '\x1F')
+            s[i] = '\x1E';
+    }
     return s;
+}
+
+// python3-dbfread takes a dBase IV memo block's length as excluding the 8-byte
+// block header (the format counts it in), so it returns up to 8 bytes past the
+// memo. What it returns must be the memo followed by no more than that.
+::testing::AssertionResult memoReads(const std::string &got, const std::string &expected)
+{
+    if (got.size() >= expected.size() && got.size() <= expected.size() + 8
+        && got.compare(0, expected.size(), expected) == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "dbfread gave " << ::testing::PrintToString(got) << "\nexpected "
+                                         << ::testing::PrintToString(expected);
 }
 
 struct Written {
@@ -95,14 +112,16 @@ TEST(Interop, DbfreadReadsWhatWeWrite)
         EXPECT_EQ(rows[i][2], "n:" + w.qty);
         EXPECT_EQ(rows[i][3], w.date.empty() ? "0:" : "d:" + w.date);
         EXPECT_EQ(rows[i][4], w.logical.empty() ? "0:" : "l:" + w.logical);
-        if (w.notes.empty())
+        if (w.notes.empty()) {
             EXPECT_TRUE(rows[i][5] == "0:" || rows[i][5] == "s:") << rows[i][5];
-        else
-            EXPECT_EQ(rows[i][5], "s:" + w.notes);
-        if (w.picture.empty())
+        } else {
+            EXPECT_TRUE(memoReads(rows[i][5], "s:" + w.notes));
+        }
+        if (w.picture.empty()) {
             EXPECT_TRUE(rows[i][6] == "0:" || rows[i][6] == "b:") << rows[i][6];
-        else
-            EXPECT_EQ(rows[i][6], "b:" + w.picture);
+        } else {
+            EXPECT_TRUE(memoReads(rows[i][6], "b:" + w.picture));
+        }
     }
 }
 
@@ -116,7 +135,11 @@ TEST(Interop, DbfreadReadsTablesMadeByDbftool)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto rows = readWithDbfread(path, "utf-8");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"s:Café, \"Ñu\"", "n:3.50", "d:2000-01-31", "s:a\nb"}));
+    ASSERT_EQ(rows[0].size(), 4u);
+    EXPECT_EQ(rows[0][0], "s:Café, \"Ñu\"");
+    EXPECT_EQ(rows[0][1], "n:3.50");
+    EXPECT_EQ(rows[0][2], "d:2000-01-31");
+    EXPECT_TRUE(memoReads(rows[0][3], "s:a\nb"));
 }
 
 // LibreOffice's dBase export (dBase III memos, no language driver byte, code
@@ -154,14 +177,16 @@ TEST(Interop, WeReadForeignTables)
         for (bool on = c->first(); on && i < k.records.size(); on = c->hasRecord() && !c->eof(), ++i) {
             const Expected &e = k.records[i];
             EXPECT_EQ(c->getText(k.fields[0]), e.text1);
-            if (!k.fields[1].empty())
+            if (!k.fields[1].empty()) {
                 EXPECT_EQ(c->getText(k.fields[1]), e.text2);
+            }
             EXPECT_EQ(c->getDecimal(k.fields[2]), *Decimal::parse(e.number));
             EXPECT_EQ(c->getText(k.fields[3]), e.date);
-            if (e.logical == "T" || e.logical == "F")
+            if (e.logical == "T" || e.logical == "F") {
                 EXPECT_EQ(c->getLogical(k.fields[4]), e.logical == "T");
-            else
+            } else {
                 EXPECT_FALSE(c->getLogical(k.fields[4])); // "?" is not true
+            }
             EXPECT_EQ(c->getText(k.fields[5]), e.memo);
             c->next();
         }
