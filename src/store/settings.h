@@ -65,6 +65,7 @@ struct TSettings {
     // In memory only.
     qint16 PublicAccess = 1;  // access level to the public databases, set at login
     bool IsSupervisor = true; // the logged-in user may reach the supervisor pages
+    QString CurrentUserId;    // user ID of the logged-in account; empty for the supervisor
     bool ReminderGoToMaintenance = false;
 };
 

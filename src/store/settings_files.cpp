@@ -28,17 +28,7 @@ const QByteArray kClosedMarker = "@a$)";
 constexpr qsizetype kFontNameBytes = 255;
 constexpr qsizetype kFontRecordSize = 264;
 
-bool ReadScrambled(ByteReader &in, QString &text)
-{
-    quint8 length = 0;
-    QByteArray bytes;
-    if (!in.U8(length) || !in.Bytes(length, bytes))
-        return false;
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>(static_cast<quint8>(bytes[i]) ^ OptionsKey[i % 10]);
-    text = DecodeText(bytes);
-    return true;
-}
+bool ReadScrambled(ByteReader &in, QString &text) { return store::ReadScrambled(in, text, OptionsKey); }
 
 bool ReadFontRecord(ByteReader &in, TFontRecord &font)
 {
@@ -131,12 +121,26 @@ bool WriteShutMarker(const QByteArray &marker)
 
 } // namespace
 
-void AppendScrambled(QByteArray &out, const QString &text)
+void AppendScrambled(QByteArray &out, const QString &text, const quint8 (&key)[10])
 {
     const QByteArray bytes = Utf8Prefix(text, 255);
     AppendU8(out, static_cast<quint8>(bytes.size()));
     for (qsizetype i = 0; i < bytes.size(); ++i)
-        AppendU8(out, static_cast<quint8>(bytes[i]) ^ OptionsKey[i % 10]);
+        AppendU8(out, static_cast<quint8>(bytes[i]) ^ key[i % 10]);
+}
+
+void AppendScrambled(QByteArray &out, const QString &text) { AppendScrambled(out, text, OptionsKey); }
+
+bool ReadScrambled(ByteReader &in, QString &text, const quint8 (&key)[10])
+{
+    quint8 length = 0;
+    QByteArray bytes;
+    if (!in.U8(length) || !in.Bytes(length, bytes))
+        return false;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(static_cast<quint8>(bytes[i]) ^ key[i % 10]);
+    text = DecodeText(bytes);
+    return true;
 }
 
 void AppendFontRecord(QByteArray &out, const TFontRecord &font)

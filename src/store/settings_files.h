@@ -5,6 +5,7 @@
 // a failure to the user.
 #pragma once
 
+#include "byte_io.h"
 #include "messages.h"
 #include "settings.h"
 
@@ -17,9 +18,15 @@ namespace qb::store {
 extern const quint8 OptionsKey[10];
 
 // A scrambled string: one length byte L, then L bytes, byte i being the
-// character byte XOR OptionsKey[i % 10]. Text longer than 255 bytes of UTF-8
-// keeps its first 255 bytes, cut at a character boundary.
+// character byte XOR key[i % 10]. Text longer than 255 bytes of UTF-8 keeps its
+// first 255 bytes, cut at a character boundary. The form without a key uses
+// OptionsKey.
+void AppendScrambled(QByteArray &out, const QString &text, const quint8 (&key)[10]);
 void AppendScrambled(QByteArray &out, const QString &text);
+
+// Reads a scrambled string written with `key`; false (and `text` untouched)
+// when the reader runs out of bytes.
+bool ReadScrambled(ByteReader &in, QString &text, const quint8 (&key)[10]);
 
 // The 264-byte font record: length-prefixed name in 256 bytes, style byte,
 // 3 bytes of padding, point size as a signed 32-bit little-endian value.
