@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace qb::users {
 
@@ -37,17 +38,23 @@ bool ReadUser(ByteReader &in, TUserRec &user)
     return in.Ok();
 }
 
-bool SameDir(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+// Numbers and data directory names (upper-cased) the accounts use.
+struct TUsedNumbers {
+    QSet<int> Numbers;
+    QSet<QString> Dirs;
 
-bool NumberTaken(const TUserList &list, int number)
-{
-    const QString dir = DataDirForNumber(number);
-    for (const TUserRec &user : list) {
-        if (user.Number == number || SameDir(user.DataDir, dir))
-            return true;
+    explicit TUsedNumbers(const TUserList &list)
+    {
+        for (const TUserRec &user : list) {
+            Numbers.insert(user.Number);
+            Dirs.insert(user.DataDir.toUpper());
+        }
     }
-    return false;
-}
+    bool Taken(int number) const
+    {
+        return Numbers.contains(number) || Dirs.contains(DataDirForNumber(number).toUpper());
+    }
+};
 
 // Deletes the plain files directly inside `dir` (a link is removed, never followed).
 void DeleteFilesIn(const QString &dir)
@@ -167,11 +174,12 @@ int NewUserNumber(const TUserList &list)
             }
         }
     }
-    if (number >= 1 && number <= kMaxUserNumber && !NumberTaken(list, number))
+    const TUsedNumbers used(list);
+    if (number >= 1 && number <= kMaxUserNumber && !used.Taken(number))
         return number;
     // After deletions the rule above can name a number still in use.
     for (int n = 1; n <= kMaxUserNumber; ++n) {
-        if (!NumberTaken(list, n))
+        if (!used.Taken(n))
             return n;
     }
     return 0;
