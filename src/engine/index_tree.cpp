@@ -355,8 +355,8 @@ void Tree::fixChild(Node &parent, size_t i)
     // Merging an inner node brings the right node's first entry in with the
     // parent's separator as its key.
     auto fits = [&](size_t left) {
-        Node &l = s_.get(parent.children[left]);
-        Node &r = s_.get(parent.children[left + 1]);
+        Node &l = child(parent, left);
+        Node &r = child(parent, left + 1);
         size_t rightBytes = r.bytes;
         if (!r.isLeaf())
             rightBytes = rightBytes - r.keys[0].size() + parent.keys[left + 1].size();

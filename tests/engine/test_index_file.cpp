@@ -664,4 +664,71 @@ TEST_F(IndexTest, DamagedFilesGiveCorruptOrProblemsNeverACrash)
     }
 }
 
+// Bytes changed at random anywhere: open, verify, reads and a rebuild either
+// work or report Corrupt; after rebuilding every tag the file is sound.
+TEST_F(IndexTest, RandomByteDamageNeverCrashes)
+{
+    std::vector<IndexEntry> entries;
+    for (uint32_t r = 1; r <= 1500; ++r)
+        entries.push_back({"k" + std::to_string(r % 300) + std::string(r % 50, '+'), r});
+    {
+        auto f = IndexFile::create(path);
+        f->addTag({"A", "K", false}, entries);
+        f->addTag({"B", "K", false}, entries);
+        f->deleteTag(1);
+    }
+    const std::vector<uint8_t> good = readFile(path);
+    std::mt19937 rng(99);
+    for (int round = 0; round < 150; ++round) {
+        std::vector<uint8_t> bytes = good;
+        int flips = 1 + int(rng() % 6);
+        for (int i = 0; i < flips; ++i) {
+            // Mostly page heads and the header, where damage matters most.
+            size_t page = rng() % (bytes.size() / Page);
+            size_t off = page * Page + (rng() % 3 == 0 ? rng() % Page : rng() % 40);
+            bytes[off] = uint8_t(rng());
+        }
+        writeFile(path, bytes);
+        std::unique_ptr<IndexFile> f;
+        try {
+            f = IndexFile::open(path, true);
+        } catch (const EngineError &e) {
+            EXPECT_EQ(e.code(), ErrorCode::Corrupt) << e.what();
+            continue;
+        }
+        try {
+            if (round % 2 == 0) {
+                // Changes before anyone noticed the damage.
+                for (uint32_t r = 1; r <= 300; r += 7) {
+                    f->erase(0, entries[r].key, entries[r].recno);
+                    f->insert(0, "new" + std::to_string(r), 5000 + r);
+                }
+            }
+        } catch (const EngineError &e) {
+            EXPECT_TRUE(e.code() == ErrorCode::Corrupt || e.code() == ErrorCode::NotFound ||
+                        e.code() == ErrorCode::State) << e.what();
+        }
+        try {
+            f->verify();
+            std::vector<IndexEntry> out;
+            if (!f->tags().empty()) {
+                f->readRange(0, 0, 2000, out);
+                f->lowerBound(0, "k2");
+                f->upperBoundPrefix(0, "k2");
+                f->entryAt(0, 700);
+            }
+        } catch (const EngineError &e) {
+            EXPECT_TRUE(e.code() == ErrorCode::Corrupt || e.code() == ErrorCode::InvalidArgument ||
+                        e.code() == ErrorCode::NotFound) << e.what();
+        }
+        if (f->tags().size() != 1)
+            continue;
+        f->beginUpdate();
+        f->rebuildTag(0, entries);
+        f->endUpdate(1);
+        EXPECT_EQ(f->verify(), std::vector<std::string>{}) << "round " << round;
+        EXPECT_EQ(f->size(0), entries.size());
+    }
+}
+
 } // namespace
