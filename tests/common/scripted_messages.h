@@ -3,6 +3,8 @@
 // is answered No.
 #pragma once
 
+#include <QStringList>
+
 #include "messages.h"
 
 #include <gtest/gtest.h>
