@@ -12,7 +12,7 @@ shift || true
 
 command -v clang++ >/dev/null || { echo "run_fuzz.sh: clang++ is needed for libFuzzer" >&2; exit 1; }
 CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_FUZZ=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address -fno-omit-frame-pointer" >/dev/null
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer" >/dev/null
 cmake --build "$build" --target fuzz_open -j2
 
 work="$build/fuzz"
