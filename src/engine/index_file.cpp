@@ -159,7 +159,7 @@ private:
     bool freeListPages(std::unordered_set<uint32_t> &pages);
     // Runs a read; a damaged page found on the way marks the file for rebuilding.
     template <class F> auto reading(F &&f);
-    void abandonUpdate();
+    void rollBack();
     template <class F> void change(F &&f);
 
     std::string path_;
@@ -373,7 +373,8 @@ void FileIndex::endUpdate(uint64_t tableStamp)
         uint64_t oldStamp = stamp_;
         stamp_ = tableStamp;
         ++counter_;
-        std::vector<uint8_t> h = encodeHeader(false);
+        // A file that must be rebuilt stays marked dirty.
+        std::vector<uint8_t> h = encodeHeader(needFresh_);
         try {
             writeAll(store_.fd, h.data(), h.size(), 0, what());
         } catch (...) {
@@ -382,10 +383,10 @@ void FileIndex::endUpdate(uint64_t tableStamp)
             throw;
         }
         lastHeader_ = std::move(h);
-        diskDirty_ = false;
+        diskDirty_ = needFresh_;
         inUpdate_ = false;
     } catch (...) {
-        abandonUpdate();
+        rollBack();
         throw;
     }
     if (truncate_) {
@@ -396,18 +397,20 @@ void FileIndex::endUpdate(uint64_t tableStamp)
     store_.trim(CacheLimit);
 }
 
-// A change that failed half-way leaves memory out of step with the file: forget
-// the changes; the file keeps its dirty flag, so the caller rebuilds.
-void FileIndex::abandonUpdate()
+// A change that failed half-way leaves memory out of step with the file:
+// forget every change of the update and mark the file for rebuilding. The
+// update stays open (the caller rebuilds the tags and ends it); the file
+// keeps its dirty flag until then.
+void FileIndex::rollBack()
 {
-    inUpdate_ = false;
     store_.dropAll();
     try {
         parseHeader(readHeader());
     } catch (...) {
-        diskDirty_ = true;
-        needFresh_ = true;
     }
+    diskDirty_ = true;
+    needFresh_ = true;
+    truncate_ = false;
 }
 
 template <class F>
@@ -420,7 +423,9 @@ void FileIndex::change(F &&f)
     try {
         f();
     } catch (...) {
-        abandonUpdate();
+        rollBack();
+        if (own)
+            inUpdate_ = false;
         throw;
     }
     if (own)

@@ -664,6 +664,57 @@ TEST_F(IndexTest, DamagedFilesGiveCorruptOrProblemsNeverACrash)
     }
 }
 
+// Damage met inside the caller's update: the update stays open, the caller
+// rebuilds and ends it; ending it without rebuilding leaves the file dirty.
+TEST_F(IndexTest, DamageInsideAnUpdateLeavesItOpenForRebuilding)
+{
+    std::vector<IndexEntry> entries;
+    for (uint32_t r = 1; r <= 3000; ++r) {
+        char key[16];
+        std::snprintf(key, sizeof key, "key%05u", r);
+        entries.push_back({key, r});
+    }
+    IndexFile::create(path)->addTag({"A", "K", false}, entries);
+    std::vector<uint8_t> bytes = readFile(path);
+    for (size_t p = 1; p * Page < bytes.size(); ++p)
+        if (bytes[p * Page] == 1 && get32(bytes, p * Page + 8) == 0) {  // the last leaf
+            bytes[p * Page + 16] = 0xff;
+            bytes[p * Page + 17] = 0xff;
+        }
+    writeFile(path, bytes);
+    const std::vector<uint8_t> damaged = bytes;
+
+    for (bool rebuild : {true, false}) {
+        SCOPED_TRACE(rebuild ? "rebuilt" : "not rebuilt");
+        writeFile(path, damaged);
+        auto f = IndexFile::open(path, true);
+        f->beginUpdate();
+        // Entries into the leaf before the damaged one until it splits and
+        // meets its damaged neighbour half-way through the change.
+        bool failed = false;
+        for (uint32_t r = 10000; r < 10300 && !failed; ++r) {
+            try {
+                f->insert(0, "key02500", r);
+            } catch (const EngineError &e) {
+                EXPECT_EQ(e.code(), ErrorCode::Corrupt);
+                failed = true;
+            }
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(f->dirty());
+        if (rebuild)
+            f->rebuildTag(0, entries);
+        f->endUpdate(8);
+        f.reset();
+        f = IndexFile::open(path, true);
+        EXPECT_EQ(f->dirty(), !rebuild);
+        if (rebuild) {
+            EXPECT_EQ(all(*f, 0), entries);
+            EXPECT_EQ(f->verify(), std::vector<std::string>{});
+        }
+    }
+}
+
 // Bytes changed at random anywhere: open, verify, reads and a rebuild either
 // work or report Corrupt; after rebuilding every tag the file is sound.
 TEST_F(IndexTest, RandomByteDamageNeverCrashes)
