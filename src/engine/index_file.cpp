@@ -146,6 +146,8 @@ private:
     void parseHeader(const std::vector<uint8_t> &raw);
     std::vector<uint8_t> readHeader();
     size_t directoryBytes() const;
+    // The part of the header page in use; the rest is not read.
+    size_t headerBytes() const { return DirectoryStart + directoryBytes(); }
 
     Tag &tagAt(int tag);
     Tree tree(Tag &t) { return Tree(store_, t.tree, t.def.name); }
@@ -174,7 +176,7 @@ private:
     bool needFresh_ = false;   // the pages are not to be trusted (a writer died, damage found)
     bool inUpdate_ = false;
     bool truncate_ = false;    // the file may be longer than its pages after a fresh start
-    std::vector<uint8_t> lastHeader_;
+    uint8_t lastFixed_[DirectoryStart] = {};  // the header's fixed part as last read or written
 };
 
 // --- header ----------------------------------------------------------------------
@@ -277,7 +279,7 @@ void FileIndex::parseHeader(const std::vector<uint8_t> &h)
     for (const Tag &t : tags_)
         defs_.push_back(t.def);
     needFresh_ = diskDirty_;
-    lastHeader_ = h;
+    std::memcpy(lastFixed_, h.data(), DirectoryStart);
 }
 
 std::vector<uint8_t> FileIndex::readHeader()
@@ -303,7 +305,7 @@ void FileIndex::openFile(bool create)
     if (create) {
         std::vector<uint8_t> h = encodeHeader(false);
         writeAll(store_.fd, h.data(), h.size(), 0, what());
-        lastHeader_ = std::move(h);
+        std::memcpy(lastFixed_, h.data(), DirectoryStart);
         return;
     }
     struct stat st;
@@ -332,11 +334,14 @@ bool FileIndex::refresh()
 {
     if (inUpdate_)
         return false;
-    std::vector<uint8_t> h = readHeader();
-    if (h == lastHeader_)
+    // Every writer changes the fixed part (updates begun, change counter), so
+    // reading it alone tells whether anything changed.
+    uint8_t fixed[DirectoryStart];
+    if (readSome(store_.fd, fixed, DirectoryStart, 0, what()) == DirectoryStart &&
+        std::memcmp(fixed, lastFixed_, DirectoryStart) == 0)
         return false;
     store_.dropAll();
-    parseHeader(h);
+    parseHeader(readHeader());
     return true;
 }
 
@@ -355,12 +360,12 @@ void FileIndex::beginUpdate()
     ++begun_;
     std::vector<uint8_t> h = encodeHeader(true);
     try {
-        writeAll(store_.fd, h.data(), h.size(), 0, what());
+        writeAll(store_.fd, h.data(), headerBytes(), 0, what());
     } catch (...) {
         --begun_;
         throw;
     }
-    lastHeader_ = std::move(h);
+    std::memcpy(lastFixed_, h.data(), DirectoryStart);
     inUpdate_ = true;
 }
 
@@ -376,13 +381,13 @@ void FileIndex::endUpdate(uint64_t tableStamp)
         // A file that must be rebuilt stays marked dirty.
         std::vector<uint8_t> h = encodeHeader(needFresh_);
         try {
-            writeAll(store_.fd, h.data(), h.size(), 0, what());
+            writeAll(store_.fd, h.data(), headerBytes(), 0, what());
         } catch (...) {
             stamp_ = oldStamp;
             --counter_;
             throw;
         }
-        lastHeader_ = std::move(h);
+        std::memcpy(lastFixed_, h.data(), DirectoryStart);
         diskDirty_ = needFresh_;
         inUpdate_ = false;
     } catch (...) {
