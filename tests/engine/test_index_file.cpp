@@ -420,22 +420,27 @@ TEST_F(IndexTest, KilledWriterLeavesCompleteOrDirtyFile)
         ASSERT_GE(child, 0);
         if (child == 0) {
             // Update u adds batch u's entries and drops the previous batch's multiples of 3.
-            auto f = IndexFile::open(path, true);
-            for (uint32_t u = 0;; ++u) {
-                f->beginUpdate();
-                for (uint32_t r = u * batch + 1; r <= (u + 1) * batch; ++r)
-                    f->insert(0, key(r), r);
-                for (uint32_t r = u > 0 ? (u - 1) * batch + 1 : 1; u > 0 && r <= u * batch; ++r)
-                    if (r % 3 == 0)
-                        f->erase(0, key(r), r);
-                f->endUpdate(u + 1);
-                ::usleep(u % 400);  // so that kills also land between updates
+            try {
+                auto f = IndexFile::open(path, true);
+                for (uint32_t u = 0;; ++u) {
+                    f->beginUpdate();
+                    for (uint32_t r = u * batch + 1; r <= (u + 1) * batch; ++r)
+                        f->insert(0, key(r), r);
+                    for (uint32_t r = u > 0 ? (u - 1) * batch + 1 : 1; u > 0 && r <= u * batch; ++r)
+                        if (r % 3 == 0)
+                            f->erase(0, key(r), r);
+                    f->endUpdate(u + 1);
+                    ::usleep(u % 400);  // so that kills also land between updates
+                }
+            } catch (...) {
             }
+            ::_exit(1);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 30000));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
         auto f = IndexFile::open(path, true);
         if (f->dirty()) {
             uint64_t done = f->tableStamp();
