@@ -177,6 +177,8 @@ TEST(Dbftool, ErrorsAreOneClearLineAndANonZeroExit)
     TempDir dir;
     std::string path = makeTitles(dir);
     std::string missing = dir.file("missing.dbf");
+    copyFixture("py_titles", dir.path()); // code page 1252
+    std::string cp1252 = dir.file("py_titles.dbf");
     struct Case {
         std::vector<std::string> args;
         std::string input;
@@ -201,6 +203,7 @@ TEST(Dbftool, ErrorsAreOneClearLineAndANonZeroExit)
         {{"append", path, "-"}, "TITLE\n\"open\n", 1, "not closed"},
         {{"append", path, "-"}, "TITLE\n" + std::string(31, 'x') + "\n", 1, "CSV line 2"},
         {{"append", path, "-"}, "", 1, "header line"},
+        {{"append", cp1252, "-"}, "TITLE\nCafé 日本\n", 1, "TITLE"},
         {{"tag", "add", path, "BAD", "UPPER(NOSUCH)"}, "", 1, ""},
         {{"tag", "delete", path, "NOPE"}, "", 1, ""},
         {{"tag", "frob", path}, "", 2, "unknown tag command"},
@@ -221,6 +224,7 @@ TEST(Dbftool, ErrorsAreOneClearLineAndANonZeroExit)
     std::string out = mustRun({"dump", path});
     EXPECT_EQ(parseCsv(out).size(), 1u + 3 + 1) << out;
     EXPECT_NE(out.find("\r\nok,"), std::string::npos) << out;
+    EXPECT_EQ(parseCsv(mustRun({"dump", cp1252})).size(), 1u + 3) << "text the code page cannot hold is refused";
 
     RunResult help = dbftool({"--help"});
     EXPECT_EQ(help.exitCode, 0);

@@ -32,18 +32,21 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "fuzz_replay: no inputs\n");
         return 1;
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // a hang shows which input it was
     fs::path dir = fs::temp_directory_path() / ("qb_fuzz_replay_" + std::to_string(getpid()));
     fs::create_directories(dir);
     int failed = 0;
     for (const fs::path &p : inputs) {
         std::ifstream in(p, std::ios::binary);
         std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::printf("%s: ", p.filename().c_str());
+        std::fflush(stdout);
         try {
             std::string what = qb::enginetest::fuzzOpenCheck(reinterpret_cast<const uint8_t *>(data.data()),
                                                              data.size(), dir.string());
-            std::printf("%s: %s\n", p.filename().c_str(), what.c_str());
+            std::printf("%s\n", what.c_str());
         } catch (const std::exception &e) {
-            std::printf("%s: FAILED: %s\n", p.filename().c_str(), e.what());
+            std::printf("FAILED: %s\n", e.what());
             ++failed;
         }
     }
