@@ -90,11 +90,14 @@ std::shared_ptr<TableFile> TableFile::acquire(const std::string &path, bool want
     t->ino = st.st_ino;
     t->init(std::move(f), wantWrite);
     registry[key] = t;
+    t->registered_ = true;
     return t;
 }
 
 TableFile::~TableFile()
 {
+    if (!registered_)
+        return;
     std::lock_guard<std::mutex> g(registryMutex);
     auto it = registry.find({dev, ino});
     if (it != registry.end() && it->second.expired())

@@ -142,6 +142,7 @@ private:
     bool brokenUpdate_ = false;
     int64_t deletedCount_ = -1;
     bool appendLocked_ = false;
+    bool registered_ = false;
     std::string appendBuf_;
 };
 
