@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include <unistd.h>
+
 namespace qb::store {
 
 using engine::Cursor;
@@ -337,8 +339,21 @@ bool OpenAllTables(TTableSet &tables)
     records.IndexName.clear();
     const QString name = s.CurrentTableName;
     if (TableExists(s.DatabaseDir, name)) {
-        RestoreMissingIndex(FindFileNoCase(s.DatabaseDir, name));
-        ok = OpenIfPresent(records, name, false, messages);
+        records.DatabaseName = s.DatabaseDir;
+        records.TableName = name;
+        records.Exclusive = false;
+        // A lost index is put back before the open is tried again.
+        ok = RunWithRetries(
+            [&records] {
+                try {
+                    records.Open();
+                } catch (const EngineError &e) {
+                    if (e.code() != ErrorCode::NotFound || !RestoreMissingIndex(records.Path()))
+                        throw;
+                    records.Open();
+                }
+            },
+            name, false, messages);
         if (ok) {
             try {
                 records.UpdateIndexDefs();
@@ -500,16 +515,16 @@ bool RestoreMissingIndex(const QString &tablePath)
     const QString source = TemplatePath(TemplateIndexName);
     if (!QFileInfo::exists(source))
         return false;
-    const QString temp = index + QStringLiteral(".restore");
+    // Copied under a name of this process, then linked in only while no
+    // index exists, so two programs restoring at once end up sharing one file.
+    const QString temp = index + QStringLiteral(".restore") + QString::number(::getpid());
     QFile::remove(temp);
     if (!QFile::copy(source, temp))
         return false;
     QFile(temp).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (!QFile::rename(temp, index)) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
+    const bool linked = ::link(QFile::encodeName(temp).constData(), QFile::encodeName(index).constData()) == 0;
+    QFile::remove(temp);
+    return linked;
 }
 
 bool EnsureOpen(TTable &table)
@@ -521,8 +536,7 @@ bool EnsureOpen(TTable &table)
         return true;
     } catch (const EngineError &) {
     }
-    if (!RestoreMissingIndex(table.Path()))
-        return false;
+    RestoreMissingIndex(table.Path());
     try {
         table.Open();
         return true;

@@ -132,6 +132,10 @@ TEST_F(TablesTest, ExclusiveOperationsNeedTheTableAlone)
 // program creates.
 TEST_F(TablesTest, IndependentReaderReadsCatalogAndCopyBuffer)
 {
+    const ReadBack shipped = ReadWithDbfread(templatesDir + "/master.dbf");
+    EXPECT_EQ(shipped.fieldNames, (QStringList{"FILENAME", "DBNAME", "DESCRIPT", "LASTENTRY"}));
+    EXPECT_TRUE(shipped.rows.empty());
+
     OpenDatabase().reset();
     const ReadBack master = ReadWithDbfread(dbDir + "/master.dbf");
     EXPECT_EQ(master.fieldNames, (QStringList{"FILENAME", "DBNAME", "DESCRIPT", "LASTENTRY"}));
