@@ -26,6 +26,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qb::store {
@@ -134,6 +135,9 @@ public:
 class TFilterList {
 public:
     TFilterList();
+    ~TFilterList();
+    TFilterList(const TFilterList &) = delete;
+    TFilterList &operator=(const TFilterList &) = delete;
 
     // --- conditions ---
     int Count() const { return static_cast<int>(conditions_.size()); }
@@ -152,6 +156,8 @@ public:
     // (with Settings().FilterDateFormat and Formats).
     void SetCondition(TFilter &condition, const QString &value1, const QString &value2, quint8 fieldType,
                       quint8 op);
+    // Replaces every condition (as they are, without preparing them).
+    void ReplaceConditions(const QVector<TFilter> &conditions) { conditions_ = conditions; }
     // True when some condition is in force.
     bool HasActiveCondition() const;
 
@@ -203,8 +209,13 @@ public:
     TLocaleFormats Formats;
 
 private:
+    class Compiled;
+    std::unique_ptr<Compiled> Compile(const engine::Cursor &table) const;
+    bool MatchesCompiled(const engine::Cursor &table, const Compiled &compiled) const;
+
     QVector<TFilter> conditions_;
     bool inHook_ = false;
+    const Compiled *active_ = nullptr; // while ApplyFilter runs
 };
 
 // The process-wide filter list.
@@ -233,7 +244,9 @@ void InstallFilterTemplates();
 bool LoadFilterTemplate(const QString &name, TMessages &messages);
 
 // Saves FilterList() as a template. An empty name does nothing (false); an
-// existing name shows "Duplicate name - Template Not Saved!" (false).
+// existing name shows "Duplicate name - Template Not Saved!" (false); a
+// template file that cannot be written shows "Error Saving Filter to a
+// file." (false).
 bool SaveFilterTemplate(const QString &name, TMessages &messages);
 
 } // namespace qb::store
