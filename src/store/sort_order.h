@@ -157,7 +157,7 @@ QString SortOrderPath(const QString &dir, const QString &tableName);
 QString SortOrderPath();
 // Resets the order, then reads the 4 bytes when the file exists (a short
 // file leaves entry order; a direction byte other than 0 reads as 1). The
-// saved copy takes the file's selection too. False when nothing was read.
+// saved copy stays entry order. False when nothing was read.
 bool LoadSortOrder(TIndex &order, const QString &path);
 bool LoadSortOrder(TIndex &order);
 // Writes the 4 bytes, replacing the file (the old file stays whole until the
