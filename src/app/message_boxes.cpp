@@ -1,5 +1,7 @@
 #include "message_boxes.h"
 
+#include "help_window.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QMessageBox>
@@ -40,7 +42,7 @@ QString TitleFor(store::MessageKind kind)
 }
 
 // Runs a box with the given buttons; a Help button is added for a help topic.
-// Help leaves the box open: the help window is not part of the program yet.
+// Help opens the help window at that topic and leaves the box open.
 QMessageBox::StandardButton Run(QWidget *parent, store::MessageKind kind, const QString &text, int helpTopic,
                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
@@ -56,6 +58,7 @@ QMessageBox::StandardButton Run(QWidget *parent, store::MessageKind kind, const 
         // Keep the box open when Help is pressed.
         if (auto *buttonBox = box.findChild<QDialogButtonBox *>())
             QObject::disconnect(help, nullptr, buttonBox, nullptr);
+        QObject::connect(help, &QPushButton::clicked, &box, [helpTopic] { ShowHelp(helpTopic); });
     }
     box.exec();
     return box.standardButton(box.clickedButton());

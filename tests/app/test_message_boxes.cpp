@@ -1,9 +1,13 @@
 #include "message_boxes.h"
 
+#include "help_window.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -44,9 +48,31 @@ QStringList ButtonTexts(QMessageBox *box)
 
 } // namespace
 
+// Follows whether widgets are blocked by a modal window.
+class BlockWatch : public QObject {
+public:
+    BlockWatch() { qApp->installEventFilter(this); }
+    ~BlockWatch() override { qApp->removeEventFilter(this); }
+    bool Blocked(QObject *o) const { return blocked_.contains(o); }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::WindowBlocked)
+            blocked_.insert(o);
+        else if (e->type() == QEvent::WindowUnblocked)
+            blocked_.remove(o);
+        return false;
+    }
+
+private:
+    QSet<QObject *> blocked_;
+};
+
 TEST(MessageBoxes, KindTextButtonsAndAHelpButtonThatKeepsTheBoxOpen)
 {
     TMessageBoxes messages;
+    BlockWatch blocked;
     bool seen = false;
     OnNextBox([&](QMessageBox *box) {
         seen = true;
@@ -63,10 +89,22 @@ TEST(MessageBoxes, KindTextButtonsAndAHelpButtonThatKeepsTheBoxOpen)
         EXPECT_EQ(help->property("helpTopic").toInt(), 123);
         QTest::mouseClick(help, Qt::LeftButton);
         EXPECT_TRUE(box->isVisible());
+        // Help opens the help window at the topic, usable while the box waits.
+        qb::app::THelpWindow *window = qb::app::HelpWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->Topic(), 123);
+        EXPECT_FALSE(blocked.Blocked(window)) << "the help window is blocked by the box";
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
     messages.Warning("Not closed normally!\rRestore it.", 123);
     EXPECT_TRUE(seen);
+    // The help window outlives the box, as a window of its own.
+    qb::app::THelpWindow *window = qb::app::HelpWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    window->close();
 
     OnNextBox([](QMessageBox *box) {
         EXPECT_EQ(box->windowTitle(), "Error");

@@ -1,0 +1,71 @@
+#include "program.h"
+
+#include "about_box.h"
+#include "help_window.h"
+#include "main_window.h"
+#include "product.h"
+#include "program_icon.h"
+#include "reminder_dates.h"
+#include "session.h"
+
+#include <QApplication>
+
+namespace qb::app {
+
+TProgram::TProgram(TStartupEnv env, store::TMessages &messages, users::TLoginDialogRunner showLogin)
+    : env_(std::move(env)), messages_(messages), showLogin_(std::move(showLogin))
+{
+}
+
+TProgram::~TProgram() = default;
+
+bool TProgram::Start()
+{
+    RaiseOpenFileLimit();
+
+    QApplication::setApplicationName(kProductTitle);
+    QApplication::setWindowIcon(ProgramIcon());
+
+    splash_ = std::make_unique<TAboutBox>();
+    splash_->MarkAsSplash();
+    splash_->show();
+    splash_->repaint();
+    QApplication::processEvents();
+
+    startup_ = RunStartup(env_, messages_, showLogin_);
+    if (!startup_.Proceed) {
+        splash_.reset();
+        return false;
+    }
+
+    store::LoadReminderDates();
+    mainWindow_ = std::make_unique<TForm3>(messages_);
+    splash_.reset();
+    mainWindow_->show();
+    return true;
+}
+
+void TProgram::Finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (mainWindow_)
+        mainWindow_->Shutdown();
+    if (THelpWindow *help = HelpWindow())
+        help->close();
+    if (mainWindow_)
+        store::SaveReminderDates();
+}
+
+int TProgram::Run()
+{
+    if (!Start())
+        return 1;
+    QObject::connect(mainWindow_.get(), &TForm3::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    const int code = QApplication::exec();
+    Finish();
+    return code;
+}
+
+} // namespace qb::app

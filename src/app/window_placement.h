@@ -1,0 +1,46 @@
+// wnd.dat: the main window's placement and the record page's width, kept
+// between runs. 20 bytes, five signed 32-bit little-endian integers: top,
+// left, width, height, right-page width.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace qb::app {
+
+struct TWindowPlacement {
+    qint32 Top = 0;
+    qint32 Left = 0;
+    qint32 Width = 0;
+    qint32 Height = 0;
+    qint32 RightPageWidth = 0;
+
+    bool operator==(const TWindowPlacement &) const = default;
+};
+
+inline const QString kWindowPlacementFile = QStringLiteral("wnd.dat");
+// The record page is never made narrower than this.
+constexpr int kMinRightPageWidth = 230;
+
+QByteArray EncodeWindowPlacement(const TWindowPlacement &placement);
+
+// The placement held in `bytes` when it is usable: at least 20 bytes, and the
+// width, height and right-page width all greater than 0. Anything else is
+// ignored (nullopt).
+std::optional<TWindowPlacement> DecodeWindowPlacement(const QByteArray &bytes);
+
+// wnd.dat of `settingsDir`, read and checked as above; nullopt when the file
+// is missing, unreadable or not usable.
+std::optional<TWindowPlacement> LoadWindowPlacement(const QString &settingsDir);
+
+// Writes wnd.dat into `settingsDir`; false (and nothing said) when it cannot.
+bool SaveWindowPlacement(const QString &settingsDir, const TWindowPlacement &placement);
+
+// The record page width to set from a saved one: none when the saved width is
+// not positive or equals the current one; otherwise the saved width, but no
+// less than kMinRightPageWidth.
+std::optional<int> RightPageWidthToApply(qint32 saved, int current);
+
+} // namespace qb::app

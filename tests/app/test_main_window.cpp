@@ -1,0 +1,330 @@
+#include "about_box.h"
+#include "help_window.h"
+#include "main_window.h"
+#include "program.h"
+
+#include "settings.h"
+#include "tables.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMap>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <gtest/gtest.h>
+// after the Qt containers it uses
+#include "scripted_messages.h"
+
+using namespace qb;
+using store::Settings;
+
+namespace {
+
+int NoLogin(const QString &caption)
+{
+    ADD_FAILURE() << "login dialog shown: " << caption.toStdString();
+    return users::kLoginRefused;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        Settings() = store::TSettings();
+        store::FieldLabels().clear();
+        store::DateFormats().clear();
+        programDir = tmp_.path() + "/prog";
+        dataDir = programDir + "/DATA";
+        ASSERT_TRUE(QDir().mkpath(programDir));
+        // The files the program finds beside itself: template tables, captions.
+        const QDir built(qEnvironmentVariable("QB_PROGRAM_DIR"));
+        for (const QFileInfo &file : built.entryInfoList(QDir::Files)) {
+            if (!file.isExecutable()) {
+                ASSERT_TRUE(QFile::copy(file.filePath(), programDir + "/" + file.fileName()));
+            }
+        }
+        ASSERT_TRUE(QDir().mkpath(programDir + "/help"));
+        for (const QFileInfo &page : QDir(built.filePath("help")).entryInfoList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(page.filePath(), programDir + "/help/" + page.fileName()));
+        ASSERT_TRUE(QFileInfo::exists(programDir + "/data.dbf"));
+        env.ProgramDir = programDir;
+        env.Locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+
+    void TearDown() override
+    {
+        if (program)
+            program->Finish();
+        program.reset();
+        Settings() = store::TSettings();
+    }
+
+    // Start-up as the program runs it, and the event loop's first turns.
+    app::TForm3 *Start()
+    {
+        program = std::make_unique<app::TProgram>(env, messages, NoLogin);
+        if (!program->Start())
+            return nullptr;
+        app::TForm3 *window = program->MainWindow();
+        QTest::qWait(50);
+        if (window->isVisible()) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
+        return window;
+    }
+
+    // A whole earlier run, so the database exists.
+    void RunOnce()
+    {
+        app::TForm3 *window = Start();
+        ASSERT_NE(window, nullptr);
+        window->B_Exit->trigger();
+        program->Finish();
+        program.reset();
+        messages.shown.clear();
+        Settings() = store::TSettings();
+    }
+
+    QByteArray Read(const QString &path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    void Write(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    // Every file under the program directory with its contents.
+    QMap<QString, QByteArray> Files() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(programDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files[path] = Read(path);
+        }
+        return files;
+    }
+
+    QString programDir;
+    QString dataDir;
+    app::TStartupEnv env;
+    ScriptedMessages messages;
+    std::unique_ptr<app::TProgram> program;
+
+private:
+    QTemporaryDir tmp_;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, FirstRunCreatesTheDatabaseAndExitWritesEverySetting)
+{
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    // The record table of a first run is missing, so it is made anew.
+    EXPECT_EQ(messages.Texts(), QStringList{"Could not Open the database! A new database will be created."});
+    messages.shown.clear();
+    EXPECT_TRUE(QFileInfo(dataDir + "/BACKUP").isDir());
+    for (const char *table : {"data.dbf", "master.dbf", "copy.dbf"})
+        EXPECT_TRUE(QFileInfo(dataDir + "/" + table).isFile()) << table;
+    EXPECT_TRUE(window->DatabaseOpen());
+    EXPECT_EQ(window->windowTitle(), "Tellarion Quillbook - Database: data.dbf");
+    EXPECT_TRUE(window->Tables().RecordTable.Active());
+    EXPECT_EQ(Read(dataDir + "/shut.dat"), "#10*\r\n"); // running
+    // The splash has gone.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<app::TAboutBox *>(w) && w->isVisible());
+
+    window->B_Exit->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->ShutdownDone());
+    EXPECT_FALSE(window->Tables().RecordTable.Active());
+    EXPECT_FALSE(window->Tables().Catalog.Active());
+    EXPECT_EQ(Read(dataDir + "/shut.dat"), "@a$)\r\n");
+    EXPECT_EQ(Read(dataDir + "/wnd.dat").size(), 20);
+    EXPECT_TRUE(QFileInfo(programDir + "/options.dat").isFile());
+    EXPECT_TRUE(QFileInfo(dataDir + "/options.dat").isFile());
+    EXPECT_FALSE(QFileInfo::exists(dataDir + "/remind.dat")); // written after the loop
+    program->Finish();
+    EXPECT_EQ(Read(dataDir + "/remind.dat").size(), 32);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(MainWindowTest, UncleanEndOfThePreviousRunIsReportedOnce)
+{
+    RunOnce();
+    Write(dataDir + "/shut.dat", "#10*\r\n");
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].Kind, store::MessageKind::Warning);
+    EXPECT_EQ(messages.shown[0].HelpTopic, 123);
+    EXPECT_TRUE(messages.shown[0].Text.startsWith("Tellarion Quillbook was not Closed normally!\r"));
+    EXPECT_EQ(Read(dataDir + "/shut.dat"), "#10*\r\n");
+
+    // Showing the window again asks nothing.
+    window->hide();
+    window->show();
+    QTest::qWait(20);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    window->close();
+    EXPECT_EQ(Read(dataDir + "/shut.dat"), "@a$)\r\n");
+}
+
+TEST_F(MainWindowTest, SavedPlacementIsAppliedWithANarrowRecordPageWidened)
+{
+    RunOnce();
+    Write(dataDir + "/wnd.dat", app::EncodeWindowPlacement({40, 30, 700, 500, 100}));
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(700, 500));
+    EXPECT_EQ(window->RightPageWidth(), 230);
+    EXPECT_EQ(window->RightPage->width(), 230);
+
+    // Widening the window widens the list page only.
+    window->resize(900, 500);
+    QTest::qWait(20);
+    EXPECT_EQ(window->RightPage->width(), 230);
+
+    window->close();
+    const std::optional<app::TWindowPlacement> saved = app::LoadWindowPlacement(dataDir);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->Width, 900);
+    EXPECT_EQ(saved->Height, 500);
+    EXPECT_EQ(saved->RightPageWidth, 230);
+}
+
+TEST_F(MainWindowTest, RefusedSettleKeepsTheWindowOpenAndWritesNothing)
+{
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    int asked = 0;
+    bool settles = false;
+    window->SetSettleRecord([&] {
+        ++asked;
+        return settles;
+    });
+    int saverRuns = 0;
+    window->StateSavers().Add(app::SaveStage::View, [&] { ++saverRuns; });
+    const QMap<QString, QByteArray> before = Files();
+
+    window->B_Exit->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->ShutdownDone());
+    EXPECT_TRUE(window->Tables().RecordTable.Active());
+    EXPECT_EQ(saverRuns, 0);
+    EXPECT_EQ(Files(), before);
+
+    // Alt+F4 closes as Exit does, once the record settles.
+    settles = true;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(saverRuns, 1);
+    EXPECT_EQ(Read(dataDir + "/shut.dat"), "@a$)\r\n");
+}
+
+TEST_F(MainWindowTest, ADatabaseThatWillNotOpenClosesTheWindowAtOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(dataDir + "/BACKUP"));
+    const QByteArray damaged = "not a table at all";
+    Write(dataDir + "/master.dbf", damaged);
+    messages.answers = {false}; // "Retry?" after the silent retries: No
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->DatabaseOpen());
+    EXPECT_TRUE(messages.Texts().contains("Could not Open the Master.dbf file!"))
+        << messages.Texts().join(" | ").toStdString();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->ShutdownDone());
+    EXPECT_EQ(Read(dataDir + "/shut.dat"), "@a$)\r\n");
+    EXPECT_EQ(Read(dataDir + "/master.dbf"), damaged); // never replaced
+}
+
+TEST_F(MainWindowTest, MinimisingTheMainWindowMinimisesTheProgram)
+{
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    app::ShowHelp(123);
+    app::THelpWindow *help = app::HelpWindow();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    window->showMinimized();
+    QTest::qWait(20);
+    EXPECT_TRUE(help->isMinimized());
+    window->showNormal();
+    QTest::qWait(20);
+    EXPECT_FALSE(help->isMinimized());
+    help->close();
+    window->close();
+}
+
+TEST(AboutBox, TheIconGrowsEvery20msUnlessTheBoxIsTheSplash)
+{
+    app::TAboutBox about;
+    EXPECT_EQ(about.windowTitle(), "About");
+    EXPECT_EQ(about.size(), QSize(303, 179));
+    EXPECT_EQ(about.ProductName->text(), "Tellarion Quillbook");
+    EXPECT_EQ(about.Version->text(), "Version 2.0 (32-bit)");
+    about.show();
+    EXPECT_EQ(about.PictureSize(), QSize(1, 1));
+    EXPECT_EQ(about.Timer1->interval(), 20);
+    EXPECT_TRUE(about.Timer1->isActive());
+    QTest::qWait(200);
+    const QSize grown = about.PictureSize();
+    EXPECT_GT(grown.width(), 1);
+    EXPECT_LT(grown.width(), 64);
+    EXPECT_EQ(grown.width(), grown.height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !about.Timer1->isActive(); }, 5000));
+    EXPECT_EQ(about.PictureSize(), QSize(64, 64));
+    EXPECT_FALSE(about.ProgramIcon->pixmap().isNull());
+    QTest::mouseClick(about.BitBtn1, Qt::LeftButton);
+    EXPECT_FALSE(about.isVisible());
+
+    app::TAboutBox splash;
+    splash.MarkAsSplash();
+    splash.show();
+    EXPECT_EQ(splash.windowTitle(), "Welcome");
+    EXPECT_FALSE(splash.BitBtn1->isVisible());
+    EXPECT_EQ(splash.PictureSize(), QSize(64, 64));
+    EXPECT_FALSE(splash.Timer1->isActive());
+}
+
+TEST(HelpWindow, OpensAtATopicOrTheContents)
+{
+    Settings().ProgramDir = qEnvironmentVariable("QB_PROGRAM_DIR");
+    for (int topic : {123, 4242}) {
+        app::ShowHelp(topic);
+        app::THelpWindow *help = app::HelpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_EQ(help->Topic(), topic);
+        const QString page = help->Browser->source().fileName();
+        EXPECT_EQ(page, topic == 123 ? "topic_123.html" : "contents.html");
+        EXPECT_FALSE(help->Browser->toPlainText().isEmpty());
+    }
+    // One window serves every topic.
+    app::THelpWindow *first = app::HelpWindow();
+    app::ShowHelp(1);
+    EXPECT_EQ(app::HelpWindow(), first);
+    first->close();
+    Settings() = store::TSettings();
+}
