@@ -237,69 +237,55 @@ struct Cursor::Impl {
         rec.assign(t->header.recordLength, ' ');
     }
 
-    // --- physical order ---
+    // --- physical order (deleted records known from the table's list) ---
+    bool isDeletedRecno(uint32_t rn)
+    {
+        const auto &del = t->deletedRecnos();
+        return std::binary_search(del.begin(), del.end(), rn);
+    }
     // The first visible record at or after `from` (step +1) or at or before
     // it (step -1); 0 when none.
     uint32_t naturalFind(uint32_t from, int step)
     {
         const uint32_t n = t->recordCount;
-        if (from == 0 || from > n) {
-            if (step < 0 && from > n)
-                from = n;
-            else
-                return 0;
-        }
+        if (step < 0 && from > n)
+            from = n;
+        if (from == 0 || from > n)
+            return 0;
         if (showDeleted)
             return from;
-        std::string flags;
-        const uint32_t chunk = 256;
-        if (step > 0) {
-            for (uint32_t at = from; at <= n; at += chunk) {
-                t->readDeletionFlags(at, chunk, flags);
-                for (size_t i = 0; i < flags.size(); ++i)
-                    if (visible(flags[i]))
-                        return at + uint32_t(i);
-            }
-        } else {
-            for (int64_t end = from; end >= 1; end -= chunk) {
-                const uint32_t start = uint32_t(std::max<int64_t>(1, end - chunk + 1));
-                t->readDeletionFlags(start, uint32_t(end - start + 1), flags);
-                for (size_t i = flags.size(); i-- > 0;)
-                    if (visible(flags[i]))
-                        return start + uint32_t(i);
-            }
-        }
-        return 0;
+        while (from >= 1 && from <= n && isDeletedRecno(from))
+            from = step > 0 ? from + 1 : from - 1;
+        return from >= 1 && from <= n ? from : 0;
+    }
+    // Visible records up to and including `rn`.
+    uint64_t visibleUpTo(uint32_t rn)
+    {
+        const auto &del = t->deletedRecnos();
+        return rn - uint64_t(std::upper_bound(del.begin(), del.end(), rn) - del.begin());
     }
     uint32_t naturalRecnoAt(uint64_t p)
     {
         if (showDeleted || t->deletedCount() == 0)
             return uint32_t(p + 1);
-        std::string flags;
-        uint64_t seen = 0;
-        const uint32_t chunk = 4096;
-        for (uint32_t at = 1; at <= t->recordCount; at += chunk) {
-            t->readDeletionFlags(at, chunk, flags);
-            for (size_t i = 0; i < flags.size(); ++i)
-                if (visible(flags[i]) && seen++ == p)
-                    return at + uint32_t(i);
+        // The smallest record number with p + 1 visible records up to it.
+        uint64_t lo = p + 1, hi = t->recordCount;
+        if (lo > hi)
+            throw EngineError(ErrorCode::NotFound, "No record at position " + std::to_string(p));
+        while (lo < hi) {
+            const uint64_t mid = lo + (hi - lo) / 2;
+            if (visibleUpTo(uint32_t(mid)) >= p + 1)
+                hi = mid;
+            else
+                lo = mid + 1;
         }
-        throw EngineError(ErrorCode::NotFound, "No record at position " + std::to_string(p));
+        return uint32_t(lo);
     }
     uint64_t naturalPosOf(uint32_t rn)
     {
-        if (showDeleted || t->deletedCount() == 0)
+        if (showDeleted)
             return rn - 1;
-        std::string flags;
-        uint64_t seen = 0;
-        const uint32_t chunk = 4096;
-        for (uint32_t at = 1; at < rn; at += chunk) {
-            t->readDeletionFlags(at, std::min<uint32_t>(chunk, rn - at), flags);
-            for (char f : flags)
-                if (visible(f))
-                    ++seen;
-        }
-        return seen;
+        return visibleUpTo(rn) - (isDeletedRecno(rn) ? 0 : 1);
     }
 
     // --- moving (caller holds the read lock and has synced) ---
@@ -535,8 +521,15 @@ void Cursor::close()
         }
     }
     d->releaseRecordLock();
-    if (d->mode == OpenMode::Exclusive)
+    if (d->mode == OpenMode::Exclusive) {
+        try {
+            Guard g(*d->t, true);
+            d->t->finishIndexUpdate();
+        } catch (...) {
+            // left dirty on disk: rebuilt at the next open
+        }
         --d->t->exclusiveUsers;
+    }
     d->open = false;
     d->t.reset();
     d->lockFd.reset();   // drops the open lock and any record lock of this cursor
@@ -650,6 +643,7 @@ void Cursor::addTag(const TagDef &defIn)
     Expression expr = Expression::compile(def.expression, t.descs);
     if (t.index && t.index->findTag(def.name) >= 0)
         throw EngineError(ErrorCode::InvalidArgument, "The index tag " + def.name + " exists already");
+    t.finishIndexUpdate();
     t.ensureIndexFile();
     // Keys of every live record for the new tag, built bottom-up by the index.
     std::vector<IndexEntry> entries;
@@ -696,6 +690,7 @@ void Cursor::deleteTag(std::string_view name)
         if (n < 0)
             throw EngineError(ErrorCode::NotFound, "No index tag " + std::string(name) + " in " + d->path);
         const std::string deleted = t.index->tags()[size_t(n)].name;
+        t.finishIndexUpdate();
         t.index->beginUpdate();
         t.index->deleteTag(n);
         t.index->endUpdate(t.stamp());
@@ -1252,7 +1247,7 @@ void Cursor::deleteRecord()
                 pwriteAll(t.fd.get(), &flag, 1, t.recordOffset(d->recno), t.path);
                 for (size_t i = 0; i < keys.size(); ++i)
                     t.index->erase(int(i), keys[i], d->recno);
-                t.noteDeleted();
+                t.noteDeleted(d->recno);
                 t.endChange();
             } catch (...) {
                 t.abortChange();

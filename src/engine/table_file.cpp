@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,12 +198,12 @@ void TableFile::refresh()
         throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short");
     if (std::memcmp(b, header.raw, sizeof b) != 0) {
         reloadHeader();
-        deletedCount_ = -1;
+        deletedKnown_ = false;
         ++version;
     }
     if (index && index->refresh()) {
         ++version;
-        deletedCount_ = -1;
+        deletedKnown_ = false;
         const auto &defs = index->tags();
         bool same = defs.size() == tagExprs.size();
         for (size_t i = 0; same && i < defs.size(); ++i)
@@ -314,14 +315,32 @@ void TableFile::readDeletionFlags(uint32_t first, uint32_t n, std::string &flags
     }
 }
 
-uint64_t TableFile::deletedCount()
+const std::vector<uint32_t> &TableFile::deletedRecnos()
 {
-    if (deletedCount_ < 0) {
+    if (!deletedKnown_) {
+        deleted_.clear();
         std::string flags;
-        readDeletionFlags(1, recordCount, flags);
-        deletedCount_ = std::count(flags.begin(), flags.end(), '*');
+        const uint32_t chunk = 1u << 16;
+        for (uint32_t first = 1; first <= recordCount; first += chunk) {
+            readDeletionFlags(first, chunk, flags);
+            for (size_t i = 0; i < flags.size(); ++i)
+                if (flags[i] == '*')
+                    deleted_.push_back(first + uint32_t(i));
+            if (recordCount - first < chunk)
+                break;
+        }
+        deletedKnown_ = true;
     }
-    return uint64_t(deletedCount_);
+    return deleted_;
+}
+
+void TableFile::noteDeleted(uint32_t recno)
+{
+    if (!deletedKnown_)
+        return;
+    auto it = std::lower_bound(deleted_.begin(), deleted_.end(), recno);
+    if (it == deleted_.end() || *it != recno)
+        deleted_.insert(it, recno);
 }
 
 std::string TableFile::memoBytes(std::string_view rec, int field, const PendingMemos *pending) const
@@ -516,8 +535,10 @@ uint32_t TableFile::appendRecord(const std::string &rec)
 {
     if (recordCount == UINT32_MAX)
         throw EngineError(ErrorCode::InvalidArgument, "The table " + path + " is full");
-    // The append lock covers taking the place through the header write in endChange().
-    if (exclusiveUsers == 0 && !appendLocked_) {
+    // The append lock covers taking the place through the header write in
+    // endChange(). Bulk work holds the update lock throughout, which keeps
+    // every other writer out already.
+    if (exclusiveUsers == 0 && bulkDepth_ == 0 && !appendLocked_) {
         ofdLock(fd.get(), F_WRLCK, AppendLockByte, 1, true);
         appendLocked_ = true;
     }
@@ -541,7 +562,11 @@ void TableFile::writeHeader()
 {
     header.recordCount = recordCount;
     ++header.counter;
-    dbf::stampToday(header);
+    const std::time_t now = std::time(nullptr);
+    if (now != dateStampedAt_) {
+        dbf::stampToday(header);
+        dateStampedAt_ = now;
+    }
     dbf::encodeHeader(header);
     pwriteAll(fd.get(), header.raw, dbf::HeaderSize, 0, path);
 }
@@ -551,13 +576,22 @@ void TableFile::endChange()
     writeHeader();
     releaseAppendLock();
     ++version;
-    if (index && indexUpdating_ && bulkDepth_ == 0) {
-        if (brokenUpdate_) {
-            rebuildAllTags();
-        } else {
-            index->endUpdate(stamp());
-            indexUpdating_ = false;
-        }
+    // With the table held exclusively nobody else reads the index: its pages
+    // are written when the exclusive user leaves (a crash before that leaves
+    // it dirty, and it is rebuilt on open).
+    if (bulkDepth_ == 0 && exclusiveUsers == 0)
+        finishIndexUpdate();
+}
+
+void TableFile::finishIndexUpdate()
+{
+    if (!index || !indexUpdating_ || bulkDepth_ > 0)
+        return;
+    if (brokenUpdate_) {
+        rebuildAllTags();
+    } else {
+        index->endUpdate(stamp());
+        indexUpdating_ = false;
     }
 }
 
@@ -565,7 +599,7 @@ void TableFile::abortChange()
 {
     releaseAppendLock();
     ++version;
-    deletedCount_ = -1;
+    deletedKnown_ = false;
     brokenUpdate_ = true;
     try {
         reloadHeader();

@@ -92,7 +92,10 @@ public:
     void readRecord(uint32_t recno, std::string &buf) const;
     // Reads the deletion flags of records [first, first+n) into `flags`.
     void readDeletionFlags(uint32_t first, uint32_t n, std::string &flags) const;
-    uint64_t deletedCount();        // cached; recounted after outside changes
+    // Record numbers carrying the deletion flag, ascending; cached, and read
+    // again after a change by another process.
+    const std::vector<uint32_t> &deletedRecnos();
+    uint64_t deletedCount() { return deletedRecnos().size(); }
 
     // --- values ---
     Value fieldValue(std::string_view rec, int field, const PendingMemos *pending) const;
@@ -108,8 +111,10 @@ public:
     void writeRecord(uint32_t recno, const std::string &rec);
     uint32_t appendRecord(const std::string &rec);
     void endChange();
-    void abortChange();             // after a failure mid-change: rebuild at the next lock
-    void noteDeleted() { if (deletedCount_ >= 0) ++deletedCount_; }
+    void abortChange();
+    // Ends an index update left open (bulk work or exclusive use).
+    void finishIndexUpdate();             // after a failure mid-change: rebuild at the next lock
+    void noteDeleted(uint32_t recno);
 
     // --- bulk ---
     void beginBulk();
@@ -140,9 +145,11 @@ private:
     int bulkDepth_ = 0;
     bool indexUpdating_ = false;
     bool brokenUpdate_ = false;
-    int64_t deletedCount_ = -1;
+    std::vector<uint32_t> deleted_;
+    bool deletedKnown_ = false;
     bool appendLocked_ = false;
     bool registered_ = false;
+    long dateStampedAt_ = 0;
     std::string appendBuf_;
 };
 
