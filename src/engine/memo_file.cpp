@@ -114,38 +114,64 @@ void MemoFile::read(uint32_t block, std::string &out) const
 
 uint32_t MemoFile::write(std::string_view data, bool binary)
 {
-    (void)binary;
     if (data.empty())
         return 0;
-    if (kind_ != Kind::DBase4)
-        throw EngineError(ErrorCode::ReadOnly, "Memos can be written only to dBase IV memo files (" + path_ + ")");
     if (data.size() > 0x7FFFFFF0u)
         throw EngineError(ErrorCode::InvalidArgument, "A memo of more than 2 GB cannot be stored");
+    if (kind_ == Kind::DBase3 && binary)
+        throw EngineError(ErrorCode::InvalidArgument, "A dBase III memo file cannot hold binary data (" + path_ + ")");
     uint8_t h[4];
     if (preadSome(fd_.get(), h, 4, 0, path_) != 4)
         corrupt(path_, "the header is cut short");
-    uint32_t next = dbf::le32(h);
+    uint32_t next = kind_ == Kind::FoxPro ? be32(h) : dbf::le32(h);
     // Never write below the end of the file: a stale next-free pointer (a
     // writer died between its blocks and the header) must not make us
     // overwrite blocks that records may point at.
     const uint64_t size = fileSize(fd_.get(), path_);
     const uint64_t endBlock = (size + blockSize_ - 1) / blockSize_;
-    if (next == 0 || next < endBlock)
-        next = uint32_t(std::max<uint64_t>(endBlock, 1));
-    const uint64_t total = data.size() + 8;
-    const uint64_t blocks = (total + blockSize_ - 1) / blockSize_;
+    const uint64_t firstFree = kind_ == Kind::FoxPro ? (512 + blockSize_ - 1) / blockSize_ : 1;
+    if (next < endBlock || next < firstFree)
+        next = uint32_t(std::max<uint64_t>(endBlock, firstFree));
+    std::string buf;
+    switch (kind_) {
+    case Kind::DBase4:
+        buf.assign(8, '\0');
+        buf[0] = char(0xFF);
+        buf[1] = char(0xFF);
+        buf[2] = 0x08;
+        dbf::putLe32(reinterpret_cast<uint8_t *>(buf.data() + 4), uint32_t(data.size() + 8));
+        buf.append(data);
+        break;
+    case Kind::DBase3:
+        buf.assign(data);
+        buf += "\x1A\x1A";
+        break;
+    case Kind::FoxPro: {
+        uint8_t fh[8];
+        const uint32_t type = binary ? 0 : 1;
+        const uint32_t len = uint32_t(data.size());
+        for (int i = 0; i < 4; ++i) {
+            fh[i] = uint8_t(type >> (24 - 8 * i));
+            fh[4 + i] = uint8_t(len >> (24 - 8 * i));
+        }
+        buf.assign(reinterpret_cast<const char *>(fh), 8);
+        buf.append(data);
+        break;
+    }
+    }
+    const uint64_t blocks = (buf.size() + blockSize_ - 1) / blockSize_;
     if (uint64_t(next) + blocks > UINT32_MAX)
         throw EngineError(ErrorCode::InvalidArgument, "The memo file is full: pack the table");
-    std::string buf(blocks * blockSize_, '\0');
-    buf[0] = char(0xFF);
-    buf[1] = char(0xFF);
-    buf[2] = 0x08;
-    buf[3] = 0x00;
-    dbf::putLe32(reinterpret_cast<uint8_t *>(buf.data() + 4), uint32_t(total));
-    std::memcpy(buf.data() + 8, data.data(), data.size());
+    buf.resize(blocks * blockSize_, '\0');
     pwriteAll(fd_.get(), buf.data(), buf.size(), uint64_t(next) * blockSize_, path_);
+    const uint32_t newNext = uint32_t(next + blocks);
     uint8_t nh[4];
-    dbf::putLe32(nh, uint32_t(next + blocks));
+    if (kind_ == Kind::FoxPro) {
+        for (int i = 0; i < 4; ++i)
+            nh[i] = uint8_t(newNext >> (24 - 8 * i));
+    } else {
+        dbf::putLe32(nh, newNext);
+    }
     pwriteAll(fd_.get(), nh, 4, 0, path_);
     return next;
 }

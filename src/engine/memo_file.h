@@ -1,5 +1,6 @@
-// Memo files: reads dBase III and IV .dbt and FoxPro .fpt; writes the
-// dBase IV block layout (512-byte blocks, each memo FF FF 08 00 + length).
+// Memo files: reads and writes dBase III and IV .dbt and FoxPro .fpt. New
+// files get the dBase IV block layout (512-byte blocks, each memo FF FF 08 00
+// + length); foreign files are written in their own layout.
 // New memos always go to fresh blocks at the end, written before any record
 // points at them, so a record never points at half-written data and old
 // blocks stay readable until a pack compacts the file.
@@ -33,6 +34,7 @@ public:
     void read(uint32_t block, std::string &out) const;
     // Writes a memo into fresh blocks and returns the first block number.
     // The caller holds the table's update write lock. Empty data: returns 0.
+    // Binary data cannot go into a dBase III file (InvalidArgument).
     uint32_t write(std::string_view data, bool binary);
 
 private:

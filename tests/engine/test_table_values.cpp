@@ -274,3 +274,110 @@ TEST(TableValues, NotADBaseFileIsCorrupt)
     }
     expectError(ErrorCode::NotFound, [&] { Cursor::open(dir.file("none.dbf")); });
 }
+
+TEST(TableValues, WritesMemosIntoDBase3MemoFilesInTheirLayout)
+{
+    TempDir dir;
+    writeDBase3(dir.file("old.dbf"), dir.file("old.dbt"), 3, 3);
+    {
+        auto c = Cursor::open(dir.file("old.dbf"));
+        c->last();
+        c->edit();
+        c->setText("MEMO", "neu");
+        c->post();
+    }
+    const std::string dbt = readBytes(dir.file("old.dbt"));
+    ASSERT_EQ(dbt.size(), 1536u);
+    EXPECT_EQ(le32At(dbt, 0), 3u);
+    EXPECT_EQ(dbt.substr(1024, 5), "neu\x1A\x1A");
+    auto c = Cursor::open(dir.file("old.dbf"), OpenMode::ReadOnly);
+    EXPECT_EQ(c->getText("MEMO"), "Straße\r\nline two");
+    c->last();
+    EXPECT_EQ(c->getText("MEMO"), "neu");
+    EXPECT_TRUE(c->check().empty());
+}
+
+namespace {
+
+std::string be32(uint32_t v)
+{
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+template <typename T>
+std::string raw(T v)
+{
+    return std::string(reinterpret_cast<const char *>(&v), sizeof v);
+}
+
+// A Visual FoxPro table: 0x30 header with its 263-byte backlink, integer,
+// currency, datetime and double fields, a memo pointer in 4 binary bytes and
+// an .fpt memo file with 64-byte blocks.
+void writeFoxPro(const std::string &dbfPath, const std::string &fptPath)
+{
+    struct F { const char *name; char type; int width, decimals; };
+    const F fields[] = {{"NAME", 'C', 10, 0}, {"QTY", 'I', 4, 0}, {"PRICE", 'Y', 8, 4},
+                        {"WHEN", 'T', 8, 0}, {"RATE", 'B', 8, 2}, {"NOTES", 'M', 4, 0}};
+    const int hdrLen = 32 + 6 * 32 + 1 + 263, recLen = 1 + 10 + 4 + 8 + 8 + 8 + 4;
+    std::string h(32, '\0');
+    h[0] = 0x30;
+    h[1] = 124; h[2] = 5; h[3] = 6;
+    h[4] = 1;
+    h[8] = char(hdrLen & 0xFF); h[9] = char(hdrLen >> 8);
+    h[10] = char(recLen);
+    h[28] = 0x02;   // has a memo file
+    h[29] = 0x03;   // Windows ANSI
+    for (const auto &f : fields) {
+        std::string d(32, '\0');
+        std::memcpy(d.data(), f.name, std::strlen(f.name));
+        d[11] = f.type;
+        d[16] = char(f.width);
+        d[17] = char(f.decimals);
+        h += d;
+    }
+    h += '\x0D';
+    h += std::string(263, '\0');
+    h += std::string(" Gr\xFC\xDF" "e     ") + raw<int32_t>(-42) + raw<int64_t>(123456) + raw<int32_t>(julianFromYmd(2024, 6, 1))
+         + raw<int32_t>(0) + raw<double>(2.75) + raw<uint32_t>(8);
+    h += '\x1A';
+    writeBytes(dbfPath, h);
+    std::string m = be32(9) + std::string(2, '\0') + std::string("\0\x40", 2);
+    m.resize(512, '\0');
+    m += be32(1) + be32(5) + "notes";
+    m.resize(576, '\0');
+    writeBytes(fptPath, m);
+}
+
+} // namespace
+
+TEST(TableValues, ReadsAndWritesVisualFoxProTables)
+{
+    const std::string kLong = "longer notes, past one 64-byte block of the memo file, in FoxPro's own layout";
+    TempDir dir;
+    writeFoxPro(dir.file("fox.dbf"), dir.file("fox.fpt"));
+    {
+        auto c = Cursor::open(dir.file("fox.dbf"));
+        const auto &f = c->fields();
+        ASSERT_EQ(f.size(), 6u);
+        EXPECT_EQ((std::string {f[1].type, f[2].type, f[3].type, f[4].type, f[5].type}), "NNDFM");
+        EXPECT_EQ(c->getText("NAME"), "Grüße");
+        EXPECT_EQ(c->getDecimal("QTY"), Decimal::fromInteger(-42));
+        EXPECT_EQ(c->getDecimal("PRICE"), dec("12.3456"));
+        EXPECT_EQ(c->getDate("WHEN"), julianFromYmd(2024, 6, 1));
+        EXPECT_EQ(c->getText("RATE"), "2.75");
+        EXPECT_EQ(c->getText("NOTES"), "notes");
+        c->edit();
+        c->setDecimal("QTY", Decimal::fromInteger(7));
+        c->setDecimal("PRICE", dec("-0.5"));
+        c->setText("NOTES", kLong);
+        c->post();
+    }
+    auto c = Cursor::open(dir.file("fox.dbf"), OpenMode::ReadOnly);
+    EXPECT_EQ(c->getDecimal("QTY"), Decimal::fromInteger(7));
+    EXPECT_EQ(c->getDecimal("PRICE"), dec("-0.5"));
+    EXPECT_EQ(c->getText("NOTES"), kLong);
+    const std::string fpt = readBytes(dir.file("fox.fpt"));
+    EXPECT_EQ(fpt.substr(576, 8), be32(1) + be32(uint32_t(kLong.size())));
+    EXPECT_EQ(fpt.substr(0, 4), be32(11));
+    EXPECT_TRUE(c->check().empty());
+}
