@@ -196,10 +196,10 @@ public:
     const std::string &selectedTag() const;       // empty in physical order
     bool selectedTagDescending() const;
     // Exclusive only. Adds a tag built from every record (deleted ones are
-    // never in a tag). Throws Expression for a bad expression, InvalidArgument
-    // for a duplicate or bad name (1-10 letters, digits, "_"; upper-cased) or a
-    // key longer than IndexFile::MaxKeyLength, State when not exclusive,
-    // NotFound when the table has no index file.
+    // never in a tag). Keys longer than IndexFile::MaxKeyLength are cut (at a
+    // character boundary). A table without an index file gets one. Throws
+    // Expression for a bad expression, InvalidArgument for a duplicate or bad
+    // name (1-10 letters, digits, "_"; upper-cased), State when not exclusive.
     void addTag(const TagDef &def);
     void deleteTag(std::string_view name);        // exclusive only; NotFound when absent
     void regenerateIndexes();                     // exclusive only
@@ -355,6 +355,8 @@ public:
     // lock (other processes wait) and writes index pages once at the end, so
     // many posts cost little more than their record writes. A crash in
     // between leaves every posted record; the index is rebuilt on open.
+    // A cursor opened Exclusive works this way by itself: its index pages
+    // are written when it closes (or before addTag, deleteTag, pack).
     void beginBulk();
     void endBulk();
 
