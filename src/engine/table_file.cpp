@@ -156,21 +156,83 @@ void TableFile::init(Fd f, bool /*wantWrite*/)
     indexPath = mdx ? *mdx : siblingPath(path, "mdx");
     if (required && !mdx)
         throw EngineError(ErrorCode::NotFound, "The index file " + indexPath + " is missing");
-    if (mdx) {
-        try {
-            index = IndexFile::open(*mdx, writable);
-        } catch (const EngineError &e) {
-            // A foreign table may carry another program's index: ignore it.
-            if (required)
-                throw EngineError(e.code(), "The index file " + *mdx + " cannot be used: " + e.what());
-            index.reset();
-        }
-    }
-    if (index)
-        compileTags();
+    if (mdx)
+        openIndex(*mdx, required);
     // Take the lock once: rebuilds an index left dirty or out of date.
     lock(false);
     unlock();
+}
+
+namespace {
+
+// The update lock for the few steps of opening, before the table object is
+// in use.
+class RawLock {
+public:
+    RawLock(int fd, short type) : fd_(fd) { ofdLock(fd_, type, UpdateLockByte, 1, true); }
+    ~RawLock() { ofdUnlock(fd_, UpdateLockByte, 1); }
+    RawLock(const RawLock &) = delete;
+    RawLock &operator=(const RawLock &) = delete;
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+void TableFile::openIndex(const std::string &mdx, bool required)
+{
+    {
+        RawLock g(fd.get(), F_RDLCK);
+        try {
+            index = IndexFile::open(mdx, writable);
+        } catch (const EngineError &) {
+            index.reset();
+        }
+    }
+    if (!index && required && writable) {
+        // Our own index is unreadable. Its tag definitions are lost with it,
+        // but the records are not: the damaged file is kept aside as ".bad"
+        // and the table goes on with a fresh, empty index, so that nothing
+        // (such as replacing an unopenable table) destroys the records.
+        RawLock g(fd.get(), F_WRLCK);
+        try {
+            index = IndexFile::open(mdx, writable);
+        } catch (const EngineError &) {
+            if (::rename(mdx.c_str(), (mdx + ".bad").c_str()) != 0)
+                throwErrno("Cannot set the damaged index file " + mdx + " aside");
+            index = IndexFile::create(mdx);
+            index->beginUpdate();
+            index->endUpdate(stamp());
+        }
+    }
+    // A foreign table may carry another program's index: then it has no tags.
+    if (!index)
+        return;
+    // Tags whose expression does not fit the table (an index restored from
+    // another table) cannot be kept up to date: they are dropped.
+    std::vector<int> unfit;
+    for (size_t i = 0; i < index->tags().size(); ++i) {
+        try {
+            (void)Expression::compile(index->tags()[i].expression, descs);
+        } catch (const EngineError &) {
+            unfit.push_back(int(i));
+        }
+    }
+    if (!unfit.empty()) {
+        if (!writable) {
+            index.reset();
+            return;
+        }
+        RawLock g(fd.get(), F_WRLCK);
+        index->refresh();
+        const uint64_t keep = index->tableStamp();
+        index->beginUpdate();
+        for (auto it = unfit.rbegin(); it != unfit.rend(); ++it)
+            index->deleteTag(*it);
+        index->endUpdate(keep);
+    }
+    compileTags();
 }
 
 void TableFile::reloadHeader()

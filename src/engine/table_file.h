@@ -135,6 +135,7 @@ public:
 private:
     TableFile() = default;
     void init(Fd f, bool wantWrite);
+    void openIndex(const std::string &mdx, bool required);
     void refresh();
     bool indexStale() const;
     void writeHeader();

@@ -260,3 +260,35 @@ TEST_F(TableOps, InterruptedSwitchIsCompletedOnOpen)
     EXPECT_FALSE(std::filesystem::exists(dir.file("data.qbswitch")));
     EXPECT_TRUE(Cursor::open(path)->check().empty());
 }
+
+TEST_F(TableOps, UnusableIndexNeverKeepsTheRecordsFromOpening)
+{
+    // Garbage where the index should be: set aside, the table opens with a
+    // fresh index (its tags cannot be known any more), every record intact.
+    writeBytes(dir.file("data.mdx"), std::string(20000, '\x5A'));
+    {
+        auto c = Cursor::open(path);
+        EXPECT_TRUE(c->tags().empty());
+        EXPECT_EQ(c->recordCount(), 6u);
+        EXPECT_EQ(c->getText("NOTES"), "note 1\nmore");
+        EXPECT_TRUE(c->check().empty());
+    }
+    EXPECT_EQ(readBytes(dir.file("data.mdx.bad")), std::string(20000, '\x5A'));
+
+    // An index restored from another table: tags on fields this table lacks
+    // are dropped, the others are rebuilt from these records.
+    createTable(dir.file("other.dbf"), parseFields({"NO:N:6", "OTHER:C:5"}));
+    {
+        auto o = Cursor::open(dir.file("other.dbf"), OpenMode::Exclusive);
+        o->addTag({"IDX0", "NO", true});
+        o->addTag({"OTH", "OTHER", false});
+        appendTexts(*o, {"99", "x"});
+    }
+    std::filesystem::copy_file(dir.file("other.mdx"), dir.file("data.mdx"),
+                               std::filesystem::copy_options::overwrite_existing);
+    auto c = Cursor::open(path);
+    ASSERT_EQ(c->tags().size(), 1u);
+    c->selectTag("IDX0");
+    EXPECT_EQ(column(*c, 0), (Nos {"6", "5", "4", "3", "2", "1"}));
+    EXPECT_TRUE(c->check().empty());
+}
