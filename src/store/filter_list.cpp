@@ -676,19 +676,38 @@ void InstallFilterTemplates()
     FilterTemplates().SetKind(&kind);
 }
 
-bool LoadFilterTemplate(const QString &name, TMessages &messages)
+namespace {
+
+// Points the filter templates at `list` for the time it lives.
+class KindFor {
+public:
+    explicit KindFor(TFilterList &list) : kind_(list), previous_(FilterTemplates().Kind())
+    {
+        FilterTemplates().SetKind(&kind_);
+    }
+    ~KindFor() { FilterTemplates().SetKind(previous_); }
+
+private:
+    TFilterTemplateKind kind_;
+    TTemplateKind *previous_;
+};
+
+} // namespace
+
+bool LoadFilterTemplate(TFilterList &list, const QString &name, TMessages &messages)
 {
     TTemplateList &templates = FilterTemplates();
     if (templates.FindTemplate(name) < 0)
         return false;
+    KindFor kind(list);
     if (templates.LoadTemplate(name))
         return true;
-    FilterList().LoadFilterFile();
+    list.LoadFilterFile();
     messages.Error(QStringLiteral("Error Loading Template."));
     return false;
 }
 
-bool SaveFilterTemplate(const QString &name, TMessages &messages)
+bool SaveFilterTemplate(TFilterList &list, const QString &name, TMessages &messages)
 {
     if (name.isEmpty())
         return false;
@@ -697,10 +716,21 @@ bool SaveFilterTemplate(const QString &name, TMessages &messages)
         messages.Error(QStringLiteral("Duplicate name - Template Not Saved!"));
         return false;
     }
+    KindFor kind(list);
     if (templates.AddTemplate(name))
         return true;
     messages.Error(QStringLiteral("Error Saving Filter to a file."));
     return false;
+}
+
+bool LoadFilterTemplate(const QString &name, TMessages &messages)
+{
+    return LoadFilterTemplate(FilterList(), name, messages);
+}
+
+bool SaveFilterTemplate(const QString &name, TMessages &messages)
+{
+    return SaveFilterTemplate(FilterList(), name, messages);
 }
 
 } // namespace qb::store

@@ -238,6 +238,11 @@ private:
 // Installs the ".flt" kind on FilterTemplates(), working on FilterList().
 void InstallFilterTemplates();
 
+// The two below on another list: the templates are written from and read
+// into `list`.
+bool LoadFilterTemplate(TFilterList &list, const QString &name, TMessages &messages);
+bool SaveFilterTemplate(TFilterList &list, const QString &name, TMessages &messages);
+
 // Loads a template by name into FilterList(). When it cannot be read,
 // filter.dat is loaded again and "Error Loading Template." is shown; false
 // then. A name that is not in the list gives false without a message.
