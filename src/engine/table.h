@@ -163,8 +163,12 @@ public:
     // an index has lost its .mdx (the message names the index file, so the
     // caller can restore it and retry); TableInUse (exclusive wanted while
     // others have it open, or it is open exclusively elsewhere); Corrupt for a
-    // damaged .dbf header or index; ReadOnly when Shared/Exclusive is asked
-    // for a file this process may not write; Io.
+    // damaged .dbf header; ReadOnly when Shared/Exclusive is asked for a file
+    // this process may not write; Io.
+    // An index file of ours that cannot be read at all is kept aside as
+    // "<name>.mdx.bad" and replaced by an empty one (its tags are lost, the
+    // records never); tags whose expression does not fit the table (an
+    // index restored from another table) are dropped.
     // A new cursor has no tag selected (physical order), no range, and stands
     // on the first record (bof() set; an empty table has no record and both
     // bof() and eof() set).

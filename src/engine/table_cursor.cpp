@@ -240,6 +240,13 @@ struct Cursor::Impl {
     // --- physical order (deleted records known from the table's list) ---
     bool isDeletedRecno(uint32_t rn)
     {
+        if (!t->deletedKnown()) {
+            // Stepping to a neighbour needs only its own flag, not a count of
+            // the whole table (which a change by another process drops).
+            char flag = ' ';
+            preadSome(t->fd.get(), &flag, 1, t->recordOffset(rn), t->path);
+            return flag == '*';
+        }
         const auto &del = t->deletedRecnos();
         return std::binary_search(del.begin(), del.end(), rn);
     }

@@ -96,6 +96,7 @@ public:
     // again after a change by another process.
     const std::vector<uint32_t> &deletedRecnos();
     uint64_t deletedCount() { return deletedRecnos().size(); }
+    bool deletedKnown() const { return deletedKnown_; }
 
     // --- values ---
     Value fieldValue(std::string_view rec, int field, const PendingMemos *pending) const;
