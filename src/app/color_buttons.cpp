@@ -35,6 +35,13 @@ void PaintFace(QPainter &painter, const QRect &face, const QColor &background, b
     painter.drawLine(face.topRight(), face.bottomRight());
 }
 
+// "&" marks the shortcut letter; it is underlined where the style does so.
+int MnemonicFlag(const QWidget *widget)
+{
+    return widget->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, widget) ? Qt::TextShowMnemonic
+                                                                                     : Qt::TextHideMnemonic;
+}
+
 } // namespace
 
 // TColorButton
@@ -141,8 +148,8 @@ void TColorButton::PaintContents(QPainter &painter)
     const QSize size = fontMetrics().size(Qt::TextShowMnemonic, text());
     const TPoint origin = CaptionOrigin(width(), height(), size.width(), size.height(), IsPushed());
     painter.setPen(ColorsNow().Text);
-    painter.setClipRect(rect().adjusted(3, 3, -3, -3));
-    painter.drawText(QRect(QPoint(origin.X, origin.Y), size), Qt::TextShowMnemonic | Qt::AlignLeft | Qt::AlignTop,
+    // Small buttons (the 14-pixel letter tabs) let the caption run over the frame.
+    painter.drawText(QRect(QPoint(origin.X, origin.Y), size), MnemonicFlag(this) | Qt::AlignLeft | Qt::AlignTop,
                      text());
 }
 
@@ -321,7 +328,7 @@ void TNoFocusBitBtn::paintEvent(QPaintEvent *)
     if (!text().isEmpty()) {
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         painter.drawText(QRect(QPoint(x, (height() - textSize.height()) / 2 + shiftY), textSize),
-                         Qt::TextShowMnemonic | Qt::AlignLeft | Qt::AlignTop, text());
+                         MnemonicFlag(this) | Qt::AlignLeft | Qt::AlignTop, text());
     }
 }
 

@@ -86,12 +86,23 @@ void TTellarHeader::paintEvent(QPaintEvent *)
                               : i == 0            ? QStyleOptionHeader::Beginning
                               : last              ? QStyleOptionHeader::End
                                                   : QStyleOptionHeader::Middle;
-            if (i == dragged_)
-                option.state |= QStyle::State_Sunken;
             option.palette.setColor(QPalette::ButtonText, captionColor_);
+            painter.save();
             style()->drawControl(QStyle::CE_Header, &option, &painter, this);
+            painter.restore();
         }
         x += section.Width;
+    }
+    // While a column is dragged: the dragged section is shaded and the place
+    // it would go to is marked.
+    if (dragged_ >= 0 && dragged_ < layout_.Count()) {
+        const int left = layout_.SectionLeft(dragged_);
+        painter.fillRect(QRect(left, 0, layout_.Section(dragged_).Width, height()), QColor(0, 0, 0, 48));
+        const int target = rect().contains(dragPos_) ? layout_.DropTarget(dragPos_.x()) : -1;
+        if (target >= 0 && target != dragged_) {
+            const int markX = target < dragged_ ? layout_.SectionLeft(target) : layout_.SectionRight(target) - 2;
+            painter.fillRect(QRect(std::max(0, markX), 0, 2, height()), captionColor_);
+        }
     }
     if (layout_.Count() == 0) {
         QStyleOptionHeader option;
@@ -121,6 +132,7 @@ void TTellarHeader::mousePressEvent(QMouseEvent *event)
         sizing_ = press.Section;
     } else if (press.What == THeaderPress::Drag) {
         dragged_ = press.Section;
+        dragPos_ = event->position().toPoint();
         setCursor(Qt::DragMoveCursor);
         update();
     }
@@ -133,7 +145,9 @@ void TTellarHeader::mouseMoveEvent(QMouseEvent *event)
         layout_.MoveBorder(sizing_, x);
         update();
     } else if (dragged_ >= 0) {
-        setCursor(rect().contains(event->position().toPoint()) ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+        dragPos_ = event->position().toPoint();
+        setCursor(rect().contains(dragPos_) ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+        update();
     } else {
         UpdateHoverCursor(x);
     }

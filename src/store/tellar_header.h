@@ -90,6 +90,7 @@ private:
     TListHeader layout_;
     int dragged_ = -1;     // section being dragged to a new place
     int sizing_ = -1;      // section whose right border is being dragged
+    QPoint dragPos_;       // pointer while dragging a section
     QColor captionColor_ = Qt::blue;
     int helpTopic_ = 0;
     TMessages *messages_ = nullptr;
