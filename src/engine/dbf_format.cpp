@@ -21,7 +21,8 @@ Header parseHeader(const uint8_t *b)
     Header h;
     std::memcpy(h.raw, b, HeaderSize);
     h.version = b[0];
-    h.year = b[1] + 1900;
+    // Years since 1900; some programs write the year modulo 100 instead.
+    h.year = b[1] < 80 ? 2000 + b[1] : 1900 + b[1];
     h.month = b[2];
     h.day = b[3];
     h.recordCount = le32(b + 4);
