@@ -66,7 +66,8 @@ public:
     // The filter button's caption follows the state.
     TSortButtonFilterState FilterState() const { return filterState_; }
     void SetFilterState(TSortButtonFilterState state);
-    // Hints of the primary label, the secondary label and the filter button.
+    // Hints of the primary label, the secondary label and the filter button
+    // (the main window's hints by default).
     QString Hint1() const;
     void SetHint1(const QString &hint);
     QString Hint2() const;
@@ -100,6 +101,8 @@ public:
     QMenu *BuildSort1Menu(QWidget *parent = nullptr);
     QMenu *BuildSort2Menu(QWidget *parent = nullptr);
     QMenu *BuildFilterMenu(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
 
 signals:
     // A left click on either label (the sort dialog).
