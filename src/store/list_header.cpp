@@ -84,6 +84,10 @@ bool TListHeader::Decode(const QByteArray &bytes, QVector<THeaderSection> &secti
         if (width < std::numeric_limits<qint16>::min() || width > std::numeric_limits<qint16>::max())
             return false;
         section.Width = width;
+        // One column per field at most; a file listing hundreds is damaged
+        // (and its running sums could overflow).
+        if (read.size() >= MaxHeaderSections)
+            return false;
         read.append(section);
     }
     if (!in.ReadListEnd())

@@ -25,6 +25,8 @@ constexpr int NoFieldIndex = -1;
 constexpr int HeaderBorderGrip = 4;
 // A section left of a resized one is never left narrower than this.
 constexpr int MinHeaderSectionWidth = 4;
+// More sections than this in a header file mark it as damaged.
+constexpr int MaxHeaderSections = 256;
 
 struct THeaderSection {
     QString Caption;
@@ -64,7 +66,8 @@ public:
     // header.dat and template files.
     static QByteArray Encode(const QVector<THeaderSection> &sections);
     // False for anything but a whole, well-formed stream (a width outside the
-    // 16-bit range counts as damage); `sections` is then left alone.
+    // 16-bit range or more than MaxHeaderSections sections count as damage);
+    // `sections` is then left alone.
     static bool Decode(const QByteArray &bytes, QVector<THeaderSection> &sections);
     // Replaces the sections with the file's; a missing or damaged file (or one
     // holding no section) gives the default columns. True when the file was read.

@@ -100,6 +100,8 @@ TEST_F(ListHeaderTest, MissingOrDamagedHeaderFileGivesDefaultColumns)
         {"caption length beyond the file", Hex("0106ff414200"), false},
         {"width beyond 16 bits", Hex("0106034162630470110100") + Hex("00"), false},
         {"empty list", Hex("0100"), true},
+        {"more sections than a header can hold", Hex("01") + Hex("0601410204").repeated(MaxHeaderSections + 1) + Hex("00"),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
