@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -48,6 +50,12 @@ THelpWindow::THelpWindow(const QString &helpDir, QWidget *parent)
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
     connect(Browser, &QTextBrowser::backwardAvailable, BackBtn, &QPushButton::setEnabled);
     connect(Browser, &QTextBrowser::forwardAvailable, ForwardBtn, &QPushButton::setEnabled);
+}
+
+void THelpWindow::SetHelpDirectory(const QString &helpDir)
+{
+    helpDir_ = helpDir;
+    Browser->setSearchPaths({helpDir_});
 }
 
 void THelpWindow::ShowTopic(int topic)
@@ -99,11 +107,13 @@ void ShowHelp(int topic)
     QPointer<THelpWindow> &window = SharedWindow();
     if (!window) {
         window = new THelpWindow(HelpDirectory(store::Settings().ProgramDir));
-        window->setAttribute(Qt::WA_DeleteOnClose);
         // The window stays open while the program runs, but never keeps it running.
         window->setAttribute(Qt::WA_QuitOnClose, false);
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            window->move(screen->availableGeometry().center() - window->rect().center());
     }
     KeepUsableBeside(window);
+    window->SetHelpDirectory(HelpDirectory(store::Settings().ProgramDir));
     window->ShowTopic(topic);
     window->show();
     window->raise();

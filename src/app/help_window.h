@@ -15,6 +15,9 @@ class THelpWindow : public QWidget {
 public:
     explicit THelpWindow(const QString &helpDir, QWidget *parent = nullptr);
 
+    // Where the pages lie.
+    void SetHelpDirectory(const QString &helpDir);
+
     // Shows the page of `topic` (the contents page when it has none).
     void ShowTopic(int topic);
     // The topic whose page was asked for last.

@@ -109,6 +109,21 @@ void TForm3::CreateMenus()
     B_Help = HelpMenu->addAction(tr("&Help Contents"), this, &TForm3::B_HelpClick);
     B_Help->setObjectName(QStringLiteral("B_Help"));
     B_Help->setToolTip(tr("Display Help Window"));
+    // F1: the help topic of the focused control, or of the nearest control
+    // around it that has one (property "helpTopic"); the window's is 1.
+    auto *contextHelp = new QAction(this);
+    contextHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(contextHelp, &QAction::triggered, this, [this] {
+        for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+            const int topic = w->property("helpTopic").toInt();
+            if (topic > 0) {
+                ShowHelp(topic);
+                return;
+            }
+        }
+        ShowHelp(kWindowHelpTopic);
+    });
+    addAction(contextHelp);
     HelpMenu->addSeparator();
     B_About = HelpMenu->addAction(tr("&About"), this, &TForm3::B_AboutClick);
     B_About->setObjectName(QStringLiteral("B_About"));

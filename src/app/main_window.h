@@ -7,7 +7,9 @@
 //
 // Pieces that come later plug in here rather than changing the shutdown:
 // they register the writers of their state (StateSavers) and the record
-// page supplies SetSettleRecord.
+// page supplies SetSettleRecord. F1 opens the help topic of the focused
+// control: the property "helpTopic" (int) of it or of the nearest control
+// around it that has one; the window's own topic is 1.
 #pragma once
 
 #include "session.h"

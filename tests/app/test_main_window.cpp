@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
 #include <QSplitter>
@@ -274,6 +275,32 @@ TEST_F(MainWindowTest, MinimisingTheMainWindowMinimisesTheProgram)
     QTest::qWait(20);
     EXPECT_FALSE(help->isMinimized());
     help->close();
+    window->close();
+}
+
+TEST_F(MainWindowTest, F1OpensTheHelpTopicOfTheFocusedControl)
+{
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *field = new QLineEdit(window->RightPage);
+    window->RightPage->setProperty("helpTopic", 36);
+    field->show();
+    struct Case {
+        QWidget *focus;
+        int topic;
+    } cases[] = {{field, 36}, {window->LeftPage, 1}};
+    for (const Case &c : cases) {
+        c.focus->setFocusPolicy(Qt::StrongFocus);
+        c.focus->setFocus();
+        QTest::keyClick(window, Qt::Key_F1);
+        ASSERT_NE(app::HelpWindow(), nullptr);
+        EXPECT_EQ(app::HelpWindow()->Topic(), c.topic);
+        app::HelpWindow()->close();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
     window->close();
 }
 
