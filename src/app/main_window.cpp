@@ -54,6 +54,8 @@ TForm3::TForm3(store::TMessages &messages, store::TViewHooks *hooks, QWidget *pa
     setMinimumSize(kMinWindowWidth, kMinWindowHeight);
     resize(kDefaultWidth, kDefaultHeight);
 
+    if (store::Settings().StayOnTop)
+        setWindowFlag(Qt::WindowStaysOnTopHint);
     CreateMenus();
 
     Splitter = new QSplitter(Qt::Horizontal, this);

@@ -145,6 +145,11 @@ TEST_F(MainWindowTest, FirstRunCreatesTheDatabaseAndExitWritesEverySetting)
         EXPECT_TRUE(QFileInfo(dataDir + "/" + table).isFile()) << table;
     EXPECT_TRUE(window->DatabaseOpen());
     EXPECT_EQ(window->windowTitle(), "Tellarion Quillbook - Database: data.dbf");
+    // A user who may only read the shared databases sees it in the caption.
+    Settings().PublicAccess = 2;
+    window->UpdateCaption();
+    EXPECT_EQ(window->windowTitle(), "Tellarion Quillbook - Database: data.dbf [Read Only Mode]");
+    Settings().PublicAccess = 1;
     EXPECT_TRUE(window->Tables().RecordTable.Active());
     EXPECT_EQ(Read(dataDir + "/shut.dat"), "#10*\r\n"); // running
     // The splash has gone.
