@@ -1,0 +1,830 @@
+#include "record_page_logic.h"
+
+#include "settings.h"
+
+#include <algorithm>
+
+namespace qb::app {
+
+using engine::Cursor;
+using engine::EngineError;
+using store::TTable;
+
+const std::array<TFieldControlSpec, kFieldControlCount> RecordPageFields = {{
+    {1, TControlKind::Text, 0, "Application Name:", nullptr},
+    {2, TControlKind::Lookup, 0, "Producer:", "list1.dbf"},
+    {3, TControlKind::Lookup, 0, "Category:", "list2.dbf"},
+    {4, TControlKind::Text, 0, "Version #:", nullptr},
+    {5, TControlKind::Text, 0, "Serial #:", nullptr},
+    {6, TControlKind::Currency, 0, "Price:", nullptr},
+    {7, TControlKind::Date, 0, "Version Date:", nullptr},
+    {8, TControlKind::Date, 0, "Installation Date:", nullptr},
+    {9, TControlKind::Lookup, 0, "Media:", "list3.dbf"},
+    {10, TControlKind::Lookup, 0, "Operating System:", "list4.dbf"},
+    {11, TControlKind::Picture, 0, "Logo/Icon:", nullptr},
+    {12, TControlKind::Phone, 1, "Phone Support:", nullptr},
+    {13, TControlKind::EMail, 1, "Email Support:", nullptr},
+    {14, TControlKind::Text, 1, "Internet:", nullptr},
+    {15, TControlKind::Lookup, 1, "Status:", "list5.dbf"},
+    {16, TControlKind::Lookup, 1, "Custom 1:", "list6.dbf"},
+    {17, TControlKind::Text, 1, "Custom 2:", nullptr},
+    {18, TControlKind::Text, 1, "Custom 3:", nullptr},
+    {19, TControlKind::Currency, 1, "Custom 4:", nullptr},
+    {20, TControlKind::Lookup, 1, "Custom 5:", "list7.dbf"},
+    {21, TControlKind::Date, 1, "Custom 6:", nullptr},
+    {22, TControlKind::MultiMedia, 1, "Attachment:", nullptr},
+    {23, TControlKind::Memo, 2, "Notes:", nullptr},
+    {24, TControlKind::Picture, 3, "Picture:", nullptr},
+}};
+
+const char *const kStatusNewRecord = "New Record";
+const char *const kStatusReadOnly = "Read Only Access";
+const char *const kStatusRecordInUse = "Read Only Access - Record In Use";
+const char *const kStatusReadWrite = "Read/Write Access";
+
+namespace {
+
+constexpr int kWriteAttempts = 100;
+constexpr int kMaxTextLength = 254;
+constexpr int kCopyBufferItemLength = 50;
+
+const char *const kCorruptMemo1 = "Corrupt Memo Field!!! You should delete record: ";
+const char *const kCorruptMemo2 = "You may have to use Advanced/Maintenance/Repair Data File function.";
+const char *const kCouldNotUpdate =
+    "Could not Update the record!\rDo you want to continue anyway?\r(If you answer Yes changes to the current "
+    "record will be discarded.)";
+
+int FieldOf(int tag) { return tag + 1; }
+
+bool IsBlobField(const Cursor &c, int field)
+{
+    const char t = c.fields()[size_t(field)].type;
+    return t == 'B' || t == 'M' || t == 'G';
+}
+
+// Memo text as the controls hold it: lines joined by "\n".
+QString MemoToControl(const std::string &stored)
+{
+    QString text = QString::fromStdString(stored);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+std::string MemoToField(const QString &text)
+{
+    QString stored = text;
+    stored.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return stored.toStdString();
+}
+
+engine::Decimal DecimalOf(double v, int decimals)
+{
+    auto d = engine::Decimal::parse(QString::number(v, 'f', std::clamp(decimals, 0, 15)).toStdString());
+    return d ? *d : engine::Decimal();
+}
+
+// A display date in a "mm/dd/yyyy" style format.
+QString FormatDate(engine::JulianDay jd, const QString &format)
+{
+    int y = 0, m = 0, d = 0;
+    engine::ymdFromJulian(jd, y, m, d);
+    if (y == 0)
+        return QString();
+    QString out = format;
+    out.replace(QLatin1String("yyyy"), QString::number(y).rightJustified(4, QLatin1Char('0')));
+    out.replace(QLatin1String("mm"), QString::number(m).rightJustified(2, QLatin1Char('0')));
+    out.replace(QLatin1String("dd"), QString::number(d).rightJustified(2, QLatin1Char('0')));
+    return out;
+}
+
+} // namespace
+
+const TFieldControlSpec &FieldSpec(int tag) { return RecordPageFields.at(size_t(tag - 1)); }
+
+engine::JulianDay TemplateTodayMarker() { return engine::julianFromYmd(1899, 12, 31); }
+
+bool IsEmptyValue(TControlKind kind, const TFieldValue &value)
+{
+    switch (kind) {
+    case TControlKind::Picture:
+        return value.Picture.isEmpty();
+    case TControlKind::Currency:
+        return value.Number == 0;
+    case TControlKind::Date:
+        return value.Date <= 0;
+    default:
+        return value.Text.isEmpty();
+    }
+}
+
+// ---------------------------------------------------------------- the page
+
+TRecordPageLogic::TRecordPageLogic(store::TTableSet &tables, store::TMessages &messages, TRecordControls &controls,
+                                   store::TIndex *order)
+    : tables_(tables), messages_(messages), controls_(controls), order_(order ? order : &store::SortOrder())
+{
+}
+
+TRecordPageLogic::~TRecordPageLogic() { CloseTable(); }
+
+bool TRecordPageLogic::ReadOnlyMode() { return store::IsPublicReadOnly(); }
+
+qint64 TRecordPageLogic::ViewCount() { return store::RecordCount(tables_.RecordTable); }
+
+bool TRecordPageLogic::OpenTable()
+{
+    CloseTable();
+    TTable &rt = tables_.RecordTable;
+    Table1.DatabaseName = rt.DatabaseName;
+    Table1.TableName = rt.TableName;
+    Table1.IndexName.clear();
+    Table1.Exclusive = false;
+    Table1.BeforePost = rt.BeforePost;
+    store::TTableSet *set = &tables_;
+    Table1.AfterInsert = [set](Cursor &c) { store::NextEntryNumber(set->Catalog, c, set->RecordTable.TableName); };
+    RecordPosition = 0;
+    IsNewRecord = IsRecordInUse = false;
+    IsSettled = true;
+    if (!store::OpenWithRetries(Table1, messages_))
+        return false;
+    if (!CopyBufferFilled)
+        CopyBufferFilled = CopyBufferHasRecord();
+    return true;
+}
+
+void TRecordPageLogic::CloseTable()
+{
+    Table1.Close();
+    RecordPosition = 0;
+}
+
+void TRecordPageLogic::CancelTable1()
+{
+    if (!Table1.Active())
+        return;
+    try {
+        if (Table1.Cursor().state() != Cursor::State::Browse)
+            Table1.Cursor().cancel();
+    } catch (const EngineError &) {
+    }
+}
+
+void TRecordPageLogic::SetBusy(bool busy)
+{
+    if (Notify.Busy)
+        Notify.Busy(busy);
+}
+
+void TRecordPageLogic::Changed()
+{
+    if (Notify.StateChanged)
+        Notify.StateChanged();
+}
+
+char TRecordPageLogic::LetterOfTable1() const
+{
+    const int f = order_->SortField1;
+    if (f < store::SystemFieldCount || !store::StringFields()[size_t(f)])
+        return 0;
+    return store::LetterOfRecord(*order_, Table1);
+}
+
+// ---------------------------------------------------------------- showing
+
+void TRecordPageLogic::ShowRecord(qint64 n)
+{
+    if (!tables_.RecordTable.Active() || !Table1.Active()) {
+        messages_.Error(QStringLiteral("Database is not Open! Cannot display details."));
+        return;
+    }
+    const qint64 c0 = ViewCount();
+    if (RecordPosition > 0 && !IsSettled && !SettleRecord())
+        return;
+    // Whatever is still pending on the old record is dropped (a discarded
+    // change, a record that was shown read-only).
+    CancelTable1();
+    IsRecordInUse = false;
+    IsNewRecord = false;
+    const qint64 c = ViewCount();
+    if (c0 < c)
+        ++n;
+    qint64 position;
+    n = std::max<qint64>(n, 0);
+    if (n < c) {
+        store::GoToPosition(tables_.RecordTable, n);
+        bool followed = false;
+        try {
+            auto &rc = tables_.RecordTable.Cursor();
+            followed = rc.hasRecord() && Table1.Cursor().goToBookmark(rc.bookmark());
+        } catch (const EngineError &) {
+        }
+        if (followed) {
+            position = n + 1;
+        } else {
+            IsNewRecord = true;
+            position = c + 1;
+        }
+    } else {
+        IsNewRecord = true;
+        position = c + 1;
+    }
+    LoadWithPosition(position);
+}
+
+void TRecordPageLogic::LoadWithPosition(qint64 position)
+{
+    RecordLetter = 0;
+    if (IsNewRecord) {
+        ClearControls();
+        CurrentEntryNo = -1;
+    } else {
+        auto &c = Table1.Cursor();
+        if (!ReadOnlyMode()) {
+            try {
+                c.edit();
+            } catch (const EngineError &) {
+                IsRecordInUse = true;
+            }
+        }
+        LoadControls(Table1);
+        CurrentEntryNo = c.getDecimal(0).truncated();
+        RecordLetter = LetterOfTable1();
+    }
+    RecordPosition = position;
+    IsSettled = false;
+    Changed();
+    if (Notify.RecordShown)
+        Notify.RecordShown();
+    if (Notify.RefreshList)
+        Notify.RefreshList();
+}
+
+void TRecordPageLogic::CorruptMemo(const Cursor &c)
+{
+    QString producer;
+    try {
+        producer = QString::fromStdString(c.getText(FieldOf(2)));
+    } catch (const EngineError &) {
+    }
+    messages_.Error(QString::fromLatin1(kCorruptMemo1) + producer + "\r" + QString::fromLatin1(kCorruptMemo2),
+                    kCorruptMemoHelpTopic);
+}
+
+bool TRecordPageLogic::LoadControls(TTable &table)
+{
+    if (!table.Active())
+        return false;
+    const Cursor &c = table.Cursor();
+    const bool hasRecord = c.hasRecord();
+    for (const auto &spec : RecordPageFields) {
+        const int field = FieldOf(spec.Tag);
+        TFieldValue v;
+        if (!hasRecord || field >= c.fieldCount()) {
+            if (spec.Kind != TControlKind::Picture)
+                controls_.SetValue(spec.Tag, v);
+            continue;
+        }
+        const char type = c.fields()[size_t(field)].type;
+        try {
+            switch (spec.Kind) {
+            case TControlKind::Memo:
+                v.Text = MemoToControl(c.getText(field));
+                break;
+            case TControlKind::Picture:
+                if (IsBlobField(c, field))
+                    v.Picture = QByteArray::fromStdString(c.readBlob(field));
+                break;
+            case TControlKind::Date:
+                if (type == 'D') {
+                    v.Date = c.getDate(field);
+                    if (TemplateLoad && v.Date == TemplateTodayMarker())
+                        v.Date = Today().toJulianDay();
+                } else {
+                    v.Text = QString::fromStdString(c.getText(field));
+                }
+                break;
+            case TControlKind::Currency:
+                if (type == 'N' || type == 'F')
+                    v.Number = c.getDecimal(field).toDouble();
+                else
+                    v.Number = store::TextToFloat(QString::fromStdString(c.getText(field)), Formats).value_or(0);
+                break;
+            default:
+                v.Text = QString::fromStdString(c.getText(field));
+                break;
+            }
+        } catch (const EngineError &) {
+            if (IsBlobField(c, field)) {
+                CorruptMemo(c);
+                controls_.SetValue(spec.Tag, TFieldValue());
+                return false;
+            }
+        }
+        controls_.SetValue(spec.Tag, v);
+    }
+    return true;
+}
+
+void TRecordPageLogic::ClearControls()
+{
+    for (const auto &spec : RecordPageFields)
+        controls_.SetValue(spec.Tag, TFieldValue());
+}
+
+bool TRecordPageLogic::IsEmptyRecord() const
+{
+    for (const auto &spec : RecordPageFields)
+        if (!IsEmptyValue(spec.Kind, controls_.Value(spec.Tag)))
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- writing
+
+bool TRecordPageLogic::WriteField(Cursor &c, const TFieldControlSpec &spec)
+{
+    const int field = FieldOf(spec.Tag);
+    if (field >= c.fieldCount())
+        return true;
+    const TFieldValue v = controls_.Value(spec.Tag);
+    const auto &desc = c.fields()[size_t(field)];
+    switch (desc.type) {
+    case 'M': {
+        // Unchanged memos are not rewritten, so the memo file does not grow
+        // with every post.
+        const std::string text = MemoToField(spec.Kind == TControlKind::Memo ? v.Text : v.Text.left(kMaxTextLength));
+        if (c.getText(field) != text) {
+            if (text.empty())
+                c.clearField(field);
+            else
+                c.setText(field, text);
+        }
+        return true;
+    }
+    case 'B':
+    case 'G': {
+        const std::string bytes = v.Picture.toStdString();
+        if (c.readBlob(field) != bytes) {
+            if (bytes.empty())
+                c.clearField(field);
+            else
+                c.writeBlob(field, bytes);
+        }
+        return true;
+    }
+    case 'N':
+    case 'F':
+        if (spec.Kind == TControlKind::Currency) {
+            c.setDecimal(field, DecimalOf(v.Number, desc.decimals));
+        } else if (store::IsBlankText(v.Text)) {
+            c.clearField(field);
+        } else {
+            const auto number = store::TextToFloat(v.Text, Formats);
+            if (number)
+                c.setDecimal(field, DecimalOf(*number, desc.decimals));
+            else
+                c.clearField(field);
+        }
+        return true;
+    case 'D':
+        if (spec.Kind == TControlKind::Date)
+            c.setDate(field, engine::JulianDay(v.Date > 0 ? v.Date : 0));
+        else
+            c.setText(field, v.Text.toStdString());
+        return true;
+    default:
+        if (spec.Kind == TControlKind::Currency)
+            c.setText(field, QString::number(v.Number, 'f', 2).toStdString(), true);
+        else if (spec.Kind == TControlKind::Date)
+            c.setText(field, FormatDate(engine::JulianDay(v.Date), Formats.ShortDateFormat).toStdString(), true);
+        else if (spec.Kind != TControlKind::Picture)
+            c.setText(field, v.Text.left(kMaxTextLength).toStdString(), true);
+        return true;
+    }
+}
+
+bool TRecordPageLogic::WriteControls(TTable &table, bool isTable1)
+{
+    if (!table.Active())
+        return false;
+    SetBusy(true);
+    Cursor &c = table.Cursor();
+    bool posted = false;
+    bool stop = false;
+    for (int attempt = 0; attempt < kWriteAttempts && !posted && !stop; ++attempt) {
+        try {
+            if (c.state() == Cursor::State::Browse)
+                c.edit();
+        } catch (const EngineError &) {
+            continue;
+        }
+        for (const auto &spec : RecordPageFields) {
+            try {
+                WriteField(c, spec);
+            } catch (const EngineError &e) {
+                const int field = FieldOf(spec.Tag);
+                if (field < c.fieldCount() && IsBlobField(c, field))
+                    CorruptMemo(c);
+                else
+                    // A value the field cannot take (too wide a number, a
+                    // character its code page lacks) fails the same way on
+                    // every attempt: say so once and stop.
+                    messages_.Error(QString::fromStdString(e.what()));
+                stop = true;
+                break;
+            }
+        }
+        if (stop)
+            break;
+        const char oldLetter = (!isTable1 || IsNewRecord) ? 0 : RecordLetter;
+        const char newLetter = isTable1 ? LetterOfTable1() : 0;
+        try {
+            c.post();
+            posted = true;
+        } catch (const EngineError &) {
+            continue;
+        }
+        if (isTable1) {
+            if (oldLetter != newLetter && newLetter != 0 && Notify.LetterMoved)
+                Notify.LetterMoved(oldLetter, newLetter);
+            RecordLetter = newLetter;
+            try {
+                CurrentEntryNo = c.getDecimal(0).truncated();
+            } catch (const EngineError &) {
+            }
+        }
+    }
+    SetBusy(false);
+    return posted;
+}
+
+bool TRecordPageLogic::WriteRecord(TTable &table)
+{
+    const bool isTable1 = &table == &Table1;
+    if (IsRecordInUse && isTable1)
+        return true;
+    return WriteControls(table, isTable1);
+}
+
+bool TRecordPageLogic::SettleRecord()
+{
+    if (ReadOnlyMode() || IsRecordInUse || !Table1.Active())
+        return true;
+    bool result = true;
+    const bool empty = IsEmptyRecord();
+    Cursor &c = Table1.Cursor();
+    try {
+        if (IsNewRecord) {
+            CancelTable1();
+            c.append();
+        }
+    } catch (const EngineError &) {
+    }
+    if (empty) {
+        CancelTable1();
+    } else if (!WriteRecord(Table1)) {
+        result = messages_.Ask(store::MessageKind::Warning, QString::fromLatin1(kCouldNotUpdate));
+        if (result)
+            CancelTable1();
+    }
+    IsSettled = result;
+    return result;
+}
+
+bool TRecordPageLogic::PrepareForDialog()
+{
+    const bool wasNew = IsNewRecord;
+    if (!SettleRecord())
+        return false;
+    IsSettled = true;
+    if (wasNew) {
+        ShowRecord(std::max<qint64>(RecordPosition - 1, 0));
+        return SettleRecord();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- state
+
+TRecordButtons TRecordPageLogic::Buttons() const
+{
+    TRecordButtons b;
+    const bool readOnly = ReadOnlyMode();
+    const auto &s = store::Settings();
+    b.New = b.Copy = b.ImportExport = b.Maintenance = !readOnly;
+    if (!readOnly && !s.IsSupervisor && store::IsPublicDir(s.DatabaseDir))
+        b.Maintenance = false;
+    const bool locked = readOnly || IsRecordInUse;
+    b.FieldsEnabled = !locked;
+    b.Undo = b.Delete = b.ReplaceTemplate = !locked;
+    b.Paste = !locked && CopyBufferFilled;
+    return b;
+}
+
+QString TRecordPageLogic::StatusText() const
+{
+    if (IsNewRecord)
+        return QString::fromLatin1(kStatusNewRecord);
+    if (ReadOnlyMode())
+        return QString::fromLatin1(kStatusReadOnly);
+    if (IsRecordInUse)
+        return QString::fromLatin1(kStatusRecordInUse);
+    return QString::fromLatin1(kStatusReadWrite);
+}
+
+// ---------------------------------------------------------------- commands
+
+void TRecordPageLogic::NewRecord() { ShowRecord(ViewCount()); }
+
+void TRecordPageLogic::Undo()
+{
+    if (IsNewRecord || !Table1.Active()) {
+        ClearControls();
+        return;
+    }
+    // A failed write may have left values in the record buffer: drop them
+    // and read the stored record again under its lock.
+    if (!IsRecordInUse && !ReadOnlyMode()) {
+        CancelTable1();
+        try {
+            Table1.Cursor().edit();
+        } catch (const EngineError &) {
+            IsRecordInUse = true;
+            Changed();
+        }
+    }
+    LoadControls(Table1);
+}
+
+bool TRecordPageLogic::CopyBufferHasRecord()
+{
+    TTable &cb = tables_.CopyBuffer;
+    if (!cb.Active())
+        return false;
+    try {
+        auto &c = cb.Cursor();
+        if (!c.first())
+            return false;
+        for (int f = store::SystemFieldCount; f < c.fieldCount(); ++f)
+            if (!c.isBlank(f))
+                return true;
+    } catch (const EngineError &) {
+    }
+    return false;
+}
+
+bool TRecordPageLogic::CopyRecord()
+{
+    if (IsEmptyRecord()) {
+        messages_.Warning(QStringLiteral("Empty Record - Not Copied!"));
+        return false;
+    }
+    TTable &cb = tables_.CopyBuffer;
+    if (!cb.Active())
+        return false;
+    try {
+        auto &c = cb.Cursor();
+        if (c.state() != Cursor::State::Browse)
+            c.cancel();
+        if (!c.first()) {
+            c.append();
+            c.post();
+            c.first();
+        }
+    } catch (const EngineError &e) {
+        messages_.Error(QString::fromStdString(e.what()));
+        return false;
+    }
+    if (!WriteControls(cb, false))
+        return false;
+    CopyBufferFilled = true;
+    Changed();
+    return true;
+}
+
+bool TRecordPageLogic::PasteRecord()
+{
+    TTable &cb = tables_.CopyBuffer;
+    if (!CopyBufferFilled || !cb.Active())
+        return false;
+    try {
+        cb.Cursor().first();
+    } catch (const EngineError &) {
+        return false;
+    }
+    return LoadControls(cb);
+}
+
+TRecordPageLogic::DeleteResult TRecordPageLogic::DeleteRecord(const std::function<bool()> &confirm)
+{
+    if (IsEmptyRecord())
+        return DeleteResult::Empty;
+    if (store::Settings().RecordDeleteMode == 0 && !(confirm && confirm())) {
+        messages_.Information(QStringLiteral("Record not Deleted."));
+        return DeleteResult::Refused;
+    }
+    if (IsNewRecord) {
+        ClearControls();
+        return DeleteResult::Deleted;
+    }
+    const char letter = LetterOfTable1();
+    try {
+        Table1.Cursor().deleteRecord();
+    } catch (const EngineError &) {
+        messages_.Error(QStringLiteral("Record in use - not Deleted!"));
+        return DeleteResult::InUse;
+    }
+    if (letter != 0 && Notify.LetterMoved)
+        Notify.LetterMoved(letter, 0);
+    // The record before the deleted one becomes current (the first record
+    // when the first was deleted).
+    const qint64 old = RecordPosition;
+    RecordPosition = 0;
+    ShowRecord(std::max<qint64>(old - 2, 0));
+    if (Notify.RefreshList)
+        Notify.RefreshList();
+    return DeleteResult::Deleted;
+}
+
+bool TRecordPageLogic::SyncRecordTable()
+{
+    if (!Table1.Active() || !tables_.RecordTable.Active())
+        return false;
+    try {
+        const auto &c = Table1.Cursor();
+        if (!c.hasRecord() || IsNewRecord)
+            return false;
+        return tables_.RecordTable.Cursor().goToBookmark(c.bookmark());
+    } catch (const EngineError &) {
+        return false;
+    }
+}
+
+QStringList TRecordPageLogic::CopyBufferItems()
+{
+    QStringList items;
+    TTable &cb = tables_.CopyBuffer;
+    if (ReadOnlyMode() || !CopyBufferFilled || !cb.Active())
+        return items;
+    try {
+        auto &c = cb.Cursor();
+        if (!c.first())
+            return items;
+        int dateIndex = 0;
+        for (int f = store::SystemFieldCount; f < c.fieldCount(); ++f) {
+            const char type = c.fields()[size_t(f)].type;
+            QString text;
+            try {
+                if (type == 'M') {
+                    text = MemoToControl(c.getText(f)).section(QLatin1Char('\n'), 0, 0);
+                } else if (type == 'D') {
+                    const QString code = dateIndex < store::DateFormats().size() ? store::DateFormats()[dateIndex]
+                                                                                 : QStringLiteral("0");
+                    text = FormatDate(c.getDate(f), store::DateFormatForCode(code, Formats));
+                } else if (type == 'B' || type == 'G') {
+                    text = QStringLiteral("<PICTURE>") + (c.isBlank(f) || c.readBlob(f).empty()
+                                                              ? QStringLiteral(" - Empty")
+                                                              : QStringLiteral(" - Not Empty"));
+                } else {
+                    text = QString::fromStdString(c.getText(f));
+                }
+            } catch (const EngineError &) {
+                text.clear();
+            }
+            if (type == 'D')
+                ++dateIndex;
+            items.append(text.left(kCopyBufferItemLength));
+        }
+    } catch (const EngineError &) {
+    }
+    return items;
+}
+
+// ---------------------------------------------------------------- layout
+
+void LayoutPage(std::vector<TLayoutItem> &items, int dw, int dh, int clientHeight)
+{
+    if (items.empty())
+        return;
+    // Heights: the memos share the free height below the lowest field.
+    int ordinaryHeight = 24;
+    for (const auto &it : items)
+        if (!it.IsMemo && !it.IsPicture) {
+            ordinaryHeight = it.H;
+            break;
+        }
+    int memoCount = 0, lowest = 0;
+    for (const auto &it : items) {
+        memoCount += it.IsMemo ? 1 : 0;
+        lowest = std::max(lowest, it.Y + it.H);
+    }
+    if (memoCount > 0) {
+        const int free = clientHeight - (lowest + 8);
+        const int share = free / memoCount;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!items[i].IsMemo)
+                continue;
+            const int oldH = items[i].H;
+            const int newH = std::max(oldH + share, ordinaryHeight);
+            const int growth = newH - oldH;
+            const int memoBottom = items[i].Y + oldH;
+            items[i].H = newH;
+            for (size_t j = 0; j < items.size(); ++j) {
+                if (j == i || items[j].Y < memoBottom)
+                    continue;
+                items[j].Y += growth;
+                items[j].LY += growth;
+            }
+        }
+    }
+    // Pictures.
+    const bool alone = items.size() == 1;
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto &it = items[i];
+        if (!it.IsPicture)
+            continue;
+        if (alone) {
+            it.W += dw;
+            it.H += dh;
+        } else {
+            if (i > 0)
+                it.H = std::max(ordinaryHeight, items[i - 1].Y + items[i - 1].H - it.Y);
+            if (it.X >= 41) {
+                it.X += dw;
+                it.LX += dw;
+            }
+        }
+    }
+    // Widths, line by line (tops within 5 pixels share a line).
+    std::vector<bool> done(items.size(), false);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (done[i] || items[i].IsPicture)
+            continue;
+        if (items[i].IsMemo) {
+            items[i].W += dw;
+            done[i] = true;
+            continue;
+        }
+        std::vector<size_t> line;
+        for (size_t j = i; j < items.size(); ++j)
+            if (!done[j] && !items[j].IsPicture && !items[j].IsMemo && std::abs(items[j].Y - items[i].Y) < 5)
+                line.push_back(j);
+        for (size_t j : line)
+            done[j] = true;
+        std::sort(line.begin(), line.end(), [&](size_t a, size_t b) { return items[a].X < items[b].X; });
+        if (line.size() == 1) {
+            items[line[0]].W += dw;
+        } else {
+            const int half = dw / 2;
+            auto &before = items[line[line.size() - 2]];
+            auto &last = items[line.back()];
+            before.W += half;
+            last.X += half;
+            last.LX += half;
+            last.W += dw - half;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- labels, tabs
+
+QString LabelText(int tag)
+{
+    const QStringList &labels = store::FieldLabels();
+    if (tag - 1 < labels.size() && !labels[tag - 1].isEmpty())
+        return labels[tag - 1];
+    return QString::fromUtf8(FieldSpec(tag).DesignLabel);
+}
+
+QString ChangeLabelText(int tag, const QString &text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("Empty Labels are not Allowed!");
+    for (int t = 1; t <= kFieldControlCount; ++t)
+        if (t != tag && LabelText(t) == text)
+            return QStringLiteral("Duplicate Labels are not Allowed!");
+    QStringList labels;
+    for (int t = 1; t <= kFieldControlCount; ++t)
+        labels.append(LabelText(t));
+    labels[tag - 1] = text;
+    // Lines beyond the page's fields (a table with more fields) are kept.
+    const QStringList &old = store::FieldLabels();
+    for (int k = kFieldControlCount; k < old.size(); ++k)
+        labels.append(old[k]);
+    store::FieldLabels() = labels;
+    return QString();
+}
+
+int NextFieldTag(int tag, bool forward, const std::function<bool(int)> &tabStop)
+{
+    int t = tag;
+    for (int i = 0; i < kFieldControlCount; ++i) {
+        t = forward ? (t % kFieldControlCount) + 1 : (t <= 1 ? kFieldControlCount : t - 1);
+        if (tabStop(t))
+            return t;
+    }
+    return 0;
+}
+
+} // namespace qb::app
