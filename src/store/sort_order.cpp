@@ -404,6 +404,17 @@ TSortChange ChangeSortOrder(TIndex &order, TTable &table, const TSortSelection &
     return TSortChange::Failed;
 }
 
+TSortChange ChangeSortOrder(const TSortSelection &wanted)
+{
+    TTableSet *tables = CurrentTables();
+    if (!tables)
+        return TSortChange::Failed;
+    const TSortChange result = ChangeSortOrder(SortOrder(), tables->RecordTable, wanted, AppMessages());
+    if (result == TSortChange::Changed)
+        FilterList().FilterState = FilterAllRecords;
+    return result;
+}
+
 // ---------------------------------------------------------------- menu commands
 
 TSortSelection ChoosePrimaryField(TSortSelection s, int fieldNo, const std::function<bool(int)> &isCharacter)

@@ -137,6 +137,10 @@ enum class TSortChange {
 // secondary takes the primary's direction). When it differs from the saved
 // copy, the table is closed, Filtered becomes 0 and SelectSortTag runs.
 TSortChange ChangeSortOrder(TIndex &order, TTable &table, const TSortSelection &wanted, TMessages &messages);
+// The same on SortOrder() and the record table of CurrentTables(), messages
+// through AppMessages(); when the order changed, FilterList().FilterState
+// becomes "All Records" too. Failed when no tables exist.
+TSortChange ChangeSortOrder(const TSortSelection &wanted);
 
 // The menu commands of the sort button on a selection. `fieldNo` below
 // SystemFieldCount means "Entry Order" (primary) or "NONE" (secondary).

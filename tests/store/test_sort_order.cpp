@@ -378,6 +378,15 @@ TEST_F(SortOrderTest, ChangeTurnsTheFilterOffAndSameSelectionDoesNothing)
     EXPECT_EQ(ChangeSortOrder(order, Records(), Sel("TITLE", 1), messages), TSortChange::Changed);
     EXPECT_EQ(order.Filtered, 0);
     EXPECT_EQ(Records().IndexName, "IDX4");
+
+    // the process-wide order and filter state
+    FilterList().FilterState = FilterNormal;
+    SortOrder().Filtered = 1;
+    EXPECT_EQ(ChangeSortOrder(Sel("TITLE", 0)), TSortChange::Changed);
+    EXPECT_EQ(SortOrder().Filtered, 0);
+    EXPECT_EQ(FilterList().FilterState, FilterAllRecords);
+    EXPECT_EQ(Records().IndexName, "IDX2");
+    SortOrder().Reset();
 }
 
 TEST_F(SortOrderTest, SortOrderFile)
