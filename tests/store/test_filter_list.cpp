@@ -1,8 +1,12 @@
+#include "filter_chars.h"
 #include "filter_list.h"
+#include "filter_state.h"
 #include "scripted_messages.h"
 #include "settings.h"
+#include "sort_order.h"
 #include "store_fixture.h"
 #include "tables.h"
+#include "test_tables_fixture.h"
 
 #include <QDate>
 
@@ -558,4 +562,105 @@ TEST_F(FilterTest, TemplatesSaveLoadAndRecoverFromDamage)
     ASSERT_EQ(global.Count(), 1);
     EXPECT_EQ(global.Condition(0)->FieldNo, kPrice);
     global.ClearConditions();
+}
+
+// ---------------------------------------------------------------- the views
+
+class FilterViewTest : public TablesTest {};
+
+TEST_F(FilterViewTest, StatesShowTheMatchingOrTheOtherRecords)
+{
+    auto tables = OpenDatabase();
+    TTable &records = tables->RecordTable;
+    messages.shown.clear(); // the new database's notice
+    TFilterList list;
+    records.Close();
+    records.BeforePost = list.BeforePostHook();
+    records.Open();
+    for (const char *title : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"})
+        AddRecord(records, title);
+
+    list.AddCondition(2);
+    list.SetCondition(*list.Condition(0), "c", "g", FilterTypeText, OpBetween);
+    ASSERT_TRUE(list.ApplyFilter(records, nullptr, messages));
+
+    TIndex order;
+    struct Step {
+        TFilterState state;
+        qint64 count;
+        quint8 filtered;
+    } steps[] = {{FilterNormal, 3, 1}, {FilterReversed, 7, 1}, {FilterAllRecords, 10, 0}, {FilterNormal, 3, 1}};
+    for (const Step &step : steps) {
+        ASSERT_TRUE(ChangeFilterState(list, order, records, step.state, messages));
+        EXPECT_EQ(list.FilterState, step.state);
+        EXPECT_EQ(order.Filtered, step.filtered);
+        EXPECT_EQ(RecordCount(records), step.count) << int(step.state);
+    }
+    EXPECT_EQ(records.Cursor().getText("TITLE"), "d");
+
+    // With no condition, a new record carries "2" and shows under "Normal Filter".
+    list.ClearConditions();
+    AddRecord(records, "new");
+    ASSERT_TRUE(ChangeFilterState(list, order, records, FilterNormal, messages));
+    EXPECT_EQ(RecordCount(records), 4);
+    EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join(" | ").toStdString();
+}
+
+TEST_F(FilterViewTest, AFailedTagKeepsTheOldView)
+{
+    auto tables = OpenDatabase();
+    TTable &records = tables->RecordTable;
+    TFilterList list;
+    AddRecord(records, "a");
+    TIndex order;
+    SetSortMessagesQuiet(false);
+    // Sorting by title filtered needs a new tag, which another user's open
+    // table keeps from being made.
+    order.SortField1 = 2;
+    auto other = qb::engine::Cursor::open(DbFile("data.dbf"));
+    EXPECT_FALSE(ChangeFilterState(list, order, records, FilterReversed, messages));
+    EXPECT_EQ(list.FilterState, FilterAllRecords);
+    EXPECT_EQ(order.Filtered, 0);
+    EXPECT_TRUE(records.Active());
+    EXPECT_EQ(RecordCount(records), 1);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_TRUE(messages.shown.back().Text.startsWith("Unable to create Index!"));
+    SetSortMessagesQuiet(true);
+}
+
+// ---------------------------------------------------------------- character sets
+
+TEST(FilterCharSets, ParseAndAllow)
+{
+    struct Case {
+        const char *text;
+        bool valid;
+        const char *allowed;
+        const char *refused;
+    } cases[] = {
+        {"[]", true, "a1,' ", ""},
+        {"['0'..'9',',']", true, "0189,", "a.- "},
+        {"[a..c, 'x']", true, "abcx", "dX"},
+        {"['''',' ']", true, "' ", "a"},
+        {"[',']", true, ",", "a"},
+        {"['a'..'c','A'..'C']", true, "abcABC", "dD"},
+        {"", false, "", ""},
+        {"0..9", false, "", ""},
+        {"[a..]", false, "", ""},
+        {"[c..a]", false, "", ""},
+        {"[ab]", false, "", ""},
+        {"['a]", false, "", ""},
+        {"[a,]", false, "", ""},
+    };
+    for (const Case &c : cases) {
+        const auto set = TFilterCharSet::Parse(c.text);
+        ASSERT_EQ(set.has_value(), c.valid) << c.text;
+        if (!set)
+            continue;
+        for (QChar ch : QString(c.allowed))
+            EXPECT_TRUE(set->Allows(ch)) << c.text << " " << ch.toLatin1();
+        for (QChar ch : QString(c.refused))
+            EXPECT_FALSE(set->Allows(ch)) << c.text << " " << ch.toLatin1();
+    }
+    EXPECT_EQ(TFilterCharSet::Parse("['0'..'9']")->Filter("a1b2"), "12");
 }
