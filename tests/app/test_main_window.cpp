@@ -171,6 +171,27 @@ TEST_F(MainWindowTest, FirstRunCreatesTheDatabaseAndExitWritesEverySetting)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheEventLoop)
+{
+    program = std::make_unique<app::TProgram>(env, messages, NoLogin);
+    bool closedByExit = false;
+    QTimer::singleShot(300, [&] {
+        if (app::TForm3 *window = program->MainWindow()) {
+            closedByExit = true;
+            window->B_Exit->trigger();
+        }
+    });
+    // A loop that does not end fails the test instead of hanging it.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(10000);
+    EXPECT_EQ(program->Run(), 0);
+    EXPECT_TRUE(closedByExit);
+    EXPECT_EQ(Read(dataDir + "/shut.dat"), "@a$)\r\n");
+    EXPECT_EQ(Read(dataDir + "/remind.dat").size(), 32); // written after the loop
+}
+
 TEST_F(MainWindowTest, UncleanEndOfThePreviousRunIsReportedOnce)
 {
     RunOnce();
