@@ -650,6 +650,15 @@ bool TFilterList::ApplyFilter(TTable &table, TFilterProgress *progress, TMessage
 TFilterList &FilterList()
 {
     static TFilterList list;
+    // The filter templates save and load this list unless something else
+    // was installed first.
+    static TFilterTemplateKind kind(list);
+    static const bool installed = [] {
+        if (!FilterTemplates().Kind())
+            FilterTemplates().SetKind(&kind);
+        return true;
+    }();
+    Q_UNUSED(installed);
     return list;
 }
 

@@ -218,7 +218,8 @@ private:
     const Compiled *active_ = nullptr; // while ApplyFilter runs
 };
 
-// The process-wide filter list.
+// The process-wide filter list. Its first use also gives FilterTemplates()
+// the ".flt" kind on this list when it has no kind yet.
 TFilterList &FilterList();
 
 // The ".flt" kind of the filter templates: saves and loads a filter list in
