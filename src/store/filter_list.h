@@ -184,7 +184,10 @@ public:
     // (in edit or insert state) to "2" or "0". Otherwise nothing.
     void MarkRecord(engine::Cursor &table) const;
     // The before-post hook: "2" when the list is empty, otherwise MarkRecord.
-    // A post made while it runs does not run it again. Always allows the post.
+    // While MarksFollowConditions is 0 a record keeps the mark it has; only a
+    // record without one (a new record) is marked, so it shows in one of the
+    // two filtered views. A post made while it runs does not run it again.
+    // Always allows the post.
     bool MarkBeforePost(engine::Cursor &table);
     // MarkBeforePost as an engine hook (for TTable::BeforePost and Table1).
     engine::Cursor::BeforePost BeforePostHook();
