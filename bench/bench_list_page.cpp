@@ -1,0 +1,198 @@
+// The list page's interactive steps on generated record tables of the
+// product's layout, through the real table objects and page rules: reading
+// one page of rows, counting the 26 letters, the last page of a letter, and
+// going to a position near the end of the view (the record page follows).
+//
+//   qb_bench_list_page [--dir DIR] [SIZE...]     sizes default to 100000
+#include "field_layout.h"
+#include "filter_list.h"
+#include "list_page_logic.h"
+#include "record_page_logic.h"
+#include "settings.h"
+#include "sort_order.h"
+#include "sort_order_hooks.h"
+#include "tables.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace qb::store;
+using qb::app::TListPageLogic;
+using qb::app::TRecordPageLogic;
+using qb::app::TRecordValues;
+
+namespace {
+
+class QuietMessages : public TMessages {
+public:
+    void Show(MessageKind, const QString &text, int) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    bool Ask(MessageKind, const QString &text, int) override
+    {
+        std::fprintf(stderr, "question: %s\n", qPrintable(text));
+        return false;
+    }
+};
+
+double TimeMs(const std::function<void()> &f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Median of `repeat` runs, in milliseconds.
+double MedianMs(int repeat, const std::function<void()> &f)
+{
+    std::vector<double> times;
+    for (int i = 0; i < repeat; ++i)
+        times.push_back(TimeMs(f));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Records with every column kind the list shows: titles spread unevenly over
+// the letters, producers, prices and dates.
+void Fill(const QString &dir, qint64 n)
+{
+    static const char *const words[] = {"Office", "Paint", "Studio", "Editor", "Suite", "Player", "Manager",
+                                        "Tools", "Pro", "Lite", "Deluxe", "Viewer", "Compiler", "Backup"};
+    auto c = qb::engine::Cursor::open((dir + "/data.dbf").toStdString());
+    std::mt19937 rng(4711);
+    c->beginBulk();
+    for (qint64 i = 0; i < n; ++i) {
+        std::string title;
+        if (rng() % 100 < 3)
+            title = std::to_string(rng() % 1000) + " ";
+        title += char('A' + std::min<unsigned>(25, unsigned(std::abs(std::normal_distribution<>(8, 6)(rng)))));
+        title += words[rng() % 14];
+        title += std::string(" ") + words[rng() % 14] + " " + std::to_string(i);
+        c->append();
+        c->setText(0, std::to_string(i + 2));
+        c->setText(1, rng() % 3 == 0 ? "0" : "2");
+        c->setText(2, title);
+        c->setText(3, std::string("Producer ") + words[rng() % 14]);
+        c->setText(7, std::to_string(rng() % 200000) + "." + std::to_string(rng() % 100));
+        c->setText(8, std::to_string(1990 + rng() % 35) + "0" + std::to_string(1 + rng() % 9) + "1" +
+                          std::to_string(rng() % 10));
+        c->post();
+    }
+    c->endBulk();
+    c->close();
+}
+
+void RunSize(qint64 n, const QString &dir)
+{
+    QuietMessages messages;
+    auto &s = Settings();
+    s.DatabaseDir = dir;
+    s.SettingsDir = dir;
+    s.CurrentTableName = QStringLiteral("data.dbf");
+    s.LetterTabs = 0;
+    DateFormats() = QStringList{"0", "1", "2"};
+    CreateFromTemplate(QStringLiteral("data.dbf"), true, dir);
+    const double fill = TimeMs([&] { Fill(dir, n); });
+
+    SortOrder().Reset();
+    FilterList().FilterState = FilterAllRecords;
+    SetSortMessagesQuiet(true);
+    TRecordViewHooks hooks(&messages);
+    auto tables = CreateTableObjects(messages, &hooks);
+    if (!OpenAllTables(*tables)) {
+        std::fprintf(stderr, "the tables did not open\n");
+        return;
+    }
+    TRecordValues controls;
+    TRecordPageLogic record(*tables, messages, controls);
+    TListPageLogic list(*tables, messages, record);
+    record.Notify.RefreshList = [&] { list.RefreshList(); };
+    record.Notify.LetterMoved = [&](char o, char nl) { list.LetterMoved(o, nl); };
+    // Title, producer, price, version date: the four kinds of column text.
+    list.SetColumns({0, 1, 5, 6});
+    list.SetRowCount(30);
+
+    std::fprintf(stderr, "%lld records in %s\n", (long long)n, qPrintable(dir));
+    auto row = [&](const char *what, double ms) { std::printf("%-56s %9lld %10.3f ms\n", what, (long long)n, ms); };
+    row("generate records (bulk posts)", fill);
+
+    // Title order, the tag made once (the record page's cursor closed around it).
+    SortOrder().SetSelection({2, 0, 0, 0});
+    row("SelectSortTag, new tag on the title", TimeMs([&] { SelectSortTag(SortOrder(), tables->RecordTable, messages); }));
+    record.OpenTable();
+
+    const int repeat = 21;
+    row("RecountLetters (26 range counts, letter 'A', its page)", MedianMs(repeat, [&] { list.RecountLetters(); }));
+    qint64 total = 0;
+    char biggest = 'A';
+    for (int i = 0; i < 26; ++i) {
+        total += list.LetterCounts[size_t(i)];
+        if (list.LetterCounts[size_t(i)] > list.LetterCounts[size_t(biggest - 'A')])
+            biggest = char('A' + i);
+    }
+    list.SelectLetter(biggest);
+    row("RefreshList: one page of 30 rows, 4 columns", MedianMs(repeat, [&] { list.RefreshList(); }));
+    row("SelectLetter (range, page read)", MedianMs(repeat, [&] { list.SelectLetter(biggest); }));
+    row("LastPage of the largest letter", MedianMs(repeat, [&] {
+        list.FirstPage();
+        list.LastPage();
+    }));
+    const qint64 letterCount = list.ViewCount();
+    row("record page ShowRecord(n) near the letter's end", MedianMs(repeat, [&] { record.ShowRecord(letterCount - 3); }));
+    row("Synchronise (find the record's page)", MedianMs(repeat, [&] { list.Synchronise(); }));
+
+    // Without letter tabs: the whole view, position n near its end.
+    s.LetterTabs = 1;
+    list.ViewChanged();
+    const qint64 all = list.ViewCount();
+    row("GoToPosition(n - 5) in the whole view", MedianMs(repeat, [&] { GoToPosition(tables->RecordTable, all - 5); }));
+    row("ShowRecord(n - 5) in the whole view (page follows)", MedianMs(repeat, [&] { record.ShowRecord(all - 5); }));
+    list.FirstRow = all - 30;
+    row("RefreshList of the last page of the whole view", MedianMs(repeat, [&] { list.RefreshList(); }));
+    std::printf("  (letters hold %lld of %lld records, letter %c holds %lld; whole view %lld; %s)\n", (long long)total,
+                (long long)n, biggest, (long long)letterCount, (long long)all,
+                total == n && all == n ? "counts agree" : "COUNTS DISAGREE");
+    record.CloseTable();
+    CloseAllTables(*tables);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString base;
+    std::vector<qint64> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--dir" && i + 1 < argc)
+            base = QString::fromLocal8Bit(argv[++i]);
+        else
+            sizes.push_back(std::stoll(a));
+    }
+    if (sizes.empty())
+        sizes = {100000};
+    QTemporaryDir tmp;
+    if (base.isEmpty())
+        base = tmp.path();
+    Settings().ProgramDir = QStringLiteral(QB_BENCH_PROGRAM_DIR);
+    for (qint64 n : sizes) {
+        const QString dir = base + "/list_n" + QString::number(n);
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        try {
+            RunSize(n, dir);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "failed: %s\n", e.what());
+            return 1;
+        }
+    }
+    return 0;
+}
