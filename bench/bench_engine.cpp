@@ -81,18 +81,19 @@ public:
         return bytes ? rows : 0;
     }
 
+    // A whole-table pass as the program makes one (filters, summaries,
+    // exports): inside a read session.
     uint64_t scanWithCondition() override
     {
-        c_->selectTag("");
-        const Decimal limit = Decimal::fromInteger(50000);
-        uint64_t hits = 0;
-        for (bool on = c_->first(); on; on = c_->hasRecord() && !c_->eof()) {
-            if (c_->getDecimal(F_PRICE) > limit && upperUtf8(c_->getText(F_TITLE)).find("STUDIO") != std::string::npos)
-                ++hits;
-            c_->next();
-        }
+        c_->beginRead();
+        const uint64_t hits = scanRecords();
+        c_->endRead();
         return hits;
     }
+
+    // The same pass without a read session: every move takes the table's
+    // lock and looks for changes by other processes.
+    uint64_t scanRecordByRecord() override { return scanRecords(); }
 
     void deleteTenth() override
     {
@@ -121,6 +122,19 @@ public:
     }
 
 private:
+    uint64_t scanRecords()
+    {
+        c_->selectTag("");
+        const Decimal limit = Decimal::fromInteger(50000);
+        uint64_t hits = 0;
+        for (bool on = c_->first(); on; on = c_->hasRecord() && !c_->eof()) {
+            if (c_->getDecimal(F_PRICE) > limit && upperUtf8(c_->getText(F_TITLE)).find("STUDIO") != std::string::npos)
+                ++hits;
+            c_->next();
+        }
+        return hits;
+    }
+
     void reopen(OpenMode mode)
     {
         c_.reset();

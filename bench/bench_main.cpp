@@ -61,6 +61,7 @@ void runSize(uint64_t n, const fs::path &dir, std::vector<Row> &rows)
              [letter](BenchTarget &t) { return uint64_t(t.readPageFromMiddle(letter)); }, 20);
     }
     both("full scan with a condition", [](BenchTarget &t) { return t.scanWithCondition(); });
+    both("full scan, a lock per record", [](BenchTarget &t) { return t.scanRecordByRecord(); });
     both("delete 10% (one by one / one DELETE)", [](BenchTarget &t) { t.deleteTenth(); return t.recordCount(); });
     both("pack / VACUUM", [](BenchTarget &t) { t.pack(); return t.recordCount(); });
 }

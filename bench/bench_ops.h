@@ -24,6 +24,10 @@ public:
     // Reads every record in physical order, counting those with PRICE > 50000
     // and a title containing "STUDIO" (upper-cased).
     virtual uint64_t scanWithCondition() = 0;
+    // The same, one call per record without holding the table for the whole
+    // pass (our engine locks and checks for changes at every move; SQLite
+    // runs the same query).
+    virtual uint64_t scanRecordByRecord() { return scanWithCondition(); }
     // Deletes every tenth record (by entry number).
     virtual void deleteTenth() = 0;
     // Removes the deleted records for good and rebuilds the tags.

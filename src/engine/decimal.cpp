@@ -203,7 +203,10 @@ std::optional<Decimal> Decimal::parse(std::string_view text)
     if (!anyDigit || i != n)
         return std::nullopt;
     frac *= pow10u(Scale - std::min(fracDigits, int(Scale)));
-    if (intPart > (u128(kMax) - frac - 1) / kOne)
+    // intPart * kOne + frac + 1 must not pass kMax; checked without a
+    // 128-bit division (this runs for every number read from a record).
+    constexpr u128 maxIntPart = u128(kMax) / kOne;
+    if (intPart > maxIntPart || intPart * kOne + frac + 1 > u128(kMax))
         return std::nullopt;
     u128 mag = intPart * kOne + frac + (roundUp ? 1 : 0);
     Decimal d;

@@ -550,46 +550,79 @@ void FileIndex::checkKey(std::string_view key) const
              "a key of " + std::to_string(key.size()) + " bytes is longer than " + std::to_string(MaxKeyLength));
 }
 
-// Sorts entries for a bulk build. Keys often share a long beginning (a
-// filter mark, a common word), so the sort compares first the 8 bytes after
-// the part all keys share, as one number, and only on a tie the whole keys.
+// Sorts entries for a bulk build: keys by their bytes, a key before a longer
+// key it begins, equal keys by record number. Most-significant-digit radix
+// on 8-byte digits: the entries are sorted by one 8-byte digit of their keys
+// (read as a number, so a plain integer comparison), then each run of equal
+// digits by the next one, and so on, so a key's bytes are read about once
+// and the sort mostly compares numbers in one compact array instead of
+// chasing key strings through the heap. Keys that end within a digit (the
+// digit is padded with zero bytes) come first in their run: they are shorter
+// than, and begin, every other key of the run.
+namespace {
+
+struct SortSlot {
+    uint64_t digit;
+    uint32_t index;   // into the entries
+};
+
+uint64_t keyDigit(const std::string &k, size_t at)
+{
+    uint64_t d = 0;
+    const size_t n = at < k.size() ? std::min<size_t>(8, k.size() - at) : 0;
+    for (size_t j = 0; j < n; ++j)
+        d |= uint64_t(uint8_t(k[at + j])) << (56 - 8 * j);
+    return d;
+}
+
+void sortSlots(std::vector<SortSlot> &slots, size_t begin, size_t end, size_t at,
+               const std::vector<IndexEntry> &entries)
+{
+    for (size_t i = begin; i < end; ++i)
+        slots[i].digit = keyDigit(entries[slots[i].index].key, at);
+    std::sort(slots.begin() + long(begin), slots.begin() + long(end),
+              [](const SortSlot &a, const SortSlot &b) { return a.digit < b.digit; });
+    for (size_t i = begin; i < end;) {
+        size_t j = i + 1;
+        while (j < end && slots[j].digit == slots[i].digit)
+            ++j;
+        if (j - i > 1) {
+            // Keys ending within this digit first (shorter first, equal keys
+            // by record number), then the longer ones by their next digit.
+            const auto mid = std::partition(slots.begin() + long(i), slots.begin() + long(j),
+                                            [&](const SortSlot &s) { return entries[s.index].key.size() <= at + 8; });
+            std::sort(slots.begin() + long(i), mid, [&](const SortSlot &a, const SortSlot &b) {
+                const IndexEntry &x = entries[a.index], &y = entries[b.index];
+                return x.key.size() != y.key.size() ? x.key.size() < y.key.size() : x.recno < y.recno;
+            });
+            const size_t m = size_t(mid - slots.begin());
+            if (j - m > 1)
+                sortSlots(slots, m, j, at + 8, entries);
+        }
+        i = j;
+    }
+}
+
+} // namespace
+
 void FileIndex::prepare(std::vector<IndexEntry> &entries) const
 {
     for (const IndexEntry &e : entries)
         checkKey(e.key);
     if (entries.size() < 2)
         return;
-    size_t common = entries[0].key.size();
-    for (const IndexEntry &e : entries) {
-        size_t n = std::min(common, e.key.size());
-        common = size_t(std::mismatch(e.key.begin(), e.key.begin() + long(n), entries[0].key.begin()).first -
-                        e.key.begin());
-    }
-    struct Slot {
-        uint64_t head;
-        uint32_t index;
-    };
-    std::vector<Slot> order(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string &k = entries[i].key;
-        uint64_t head = 0;
-        for (size_t j = 0; j < 8; ++j)
-            head = head << 8 | (common + j < k.size() ? uint8_t(k[common + j]) : 0);
-        order[i] = {head, uint32_t(i)};
-    }
-    std::sort(order.begin(), order.end(), [&](const Slot &a, const Slot &b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        const IndexEntry &x = entries[a.index], &y = entries[b.index];
-        return compareEntries(std::string_view(x.key).substr(common), x.recno, std::string_view(y.key).substr(common),
-                              y.recno) < 0;
-    });
+    std::vector<SortSlot> order(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        order[i] = {0, uint32_t(i)};
+    sortSlots(order, 0, order.size(), 0, entries);
     std::vector<IndexEntry> sorted;
     sorted.reserve(entries.size());
-    for (const Slot &s : order)
+    for (const SortSlot &s : order)
         sorted.push_back(std::move(entries[s.index]));
     entries = std::move(sorted);
-    auto dup = std::adjacent_find(entries.begin(), entries.end());
+    auto dup = std::adjacent_find(entries.begin(), entries.end(), [](const IndexEntry &a, const IndexEntry &b) {
+        return a.recno == b.recno && a.key == b.key;
+    });
     if (dup != entries.end())
         fail(ErrorCode::InvalidArgument, "record " + std::to_string(dup->recno) + " is given twice with one key");
 }

@@ -122,28 +122,38 @@ void PageStore::markDirty(Node &node)
     }
 }
 
+// Dirty pages are written in runs of neighbouring pages, one pwrite per run
+// (at most WriteBatchPages long). The write buffer is kept between flushes:
+// a shared post flushes a handful of pages, and allocating and clearing a
+// whole batch buffer every time cost more than the writes themselves.
 void PageStore::flush()
 {
+    if (dirty_.empty())
+        return;
     std::sort(dirty_.begin(), dirty_.end());
     dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
-    buffer_.resize(WriteBatchPages * PageSize);
+    size_t longest = 0;
+    for (size_t i = 0, run = 0; i < dirty_.size(); ++i) {
+        run = (i > 0 && dirty_[i] == dirty_[i - 1] + 1) ? run + 1 : 1;
+        longest = std::max(longest, std::min(run, WriteBatchPages));
+    }
+    if (writeBuffer_.size() < longest * PageSize)
+        writeBuffer_.resize(longest * PageSize);   // encodeNode fills every byte of a page
     size_t i = 0;
     while (i < dirty_.size()) {
         uint32_t first = dirty_[i];
         size_t n = 0;
         while (i < dirty_.size() && n < WriteBatchPages && dirty_[i] == first + n) {
             Node &node = *cache_.at(dirty_[i]);
-            encodeNode(node, buffer_.data() + n * PageSize);
+            encodeNode(node, writeBuffer_.data() + n * PageSize);
             ++n;
             ++i;
         }
-        writeAll(fd, buffer_.data(), n * PageSize, uint64_t(first) * PageSize, what_);
+        writeAll(fd, writeBuffer_.data(), n * PageSize, uint64_t(first) * PageSize, what_);
     }
     for (uint32_t p : dirty_)
         cache_.at(p)->dirty = false;
     dirty_.clear();
-    if (buffer_.size() > PageSize)
-        std::vector<uint8_t>().swap(buffer_);
 }
 
 void PageStore::dropAll()

@@ -43,7 +43,8 @@ private:
     std::string what_;
     std::unordered_map<uint32_t, std::unique_ptr<Node>> cache_;
     std::vector<uint32_t> dirty_;
-    std::vector<uint8_t> buffer_;
+    std::vector<uint8_t> buffer_;        // one page being read
+    std::vector<uint8_t> writeBuffer_;   // page images being written, kept for the next flush
 };
 
 // Writes/reads exactly `n` bytes at `offset`; throws EngineError(Io) on failure.

@@ -71,35 +71,51 @@ void MemoFile::read(uint32_t block, std::string &out) const
     out.clear();
     if (block == 0)
         return;
-    const uint64_t size = fileSize(fd_.get(), path_);
     const uint64_t offset = uint64_t(block) * blockSize_;
-    if (offset >= size)
+    // Most memos fit in the first read, which brings their header along.
+    char first[1024];
+    const size_t got = preadSome(fd_.get(), first, sizeof first, offset, path_);
+    if (got == 0)
         corrupt(path_, "a memo points past the end of the file");
-    uint8_t h[8] = {};
-    const size_t got = preadSome(fd_.get(), h, sizeof h, offset, path_);
+    const auto *h = reinterpret_cast<const uint8_t *>(first);
+    // Reads `len` bytes from `start` (bytes past the first read come from the
+    // file, whose size bounds them before anything is allocated).
+    auto take = [&](uint64_t start, uint64_t len) {
+        const uint64_t inFirst = start - offset;
+        if (inFirst + len <= got) {
+            out.assign(first + inFirst, size_t(len));
+            return;
+        }
+        const uint64_t size = fileSize(fd_.get(), path_);
+        if (start > size || len > size - start)
+            corrupt(path_, "a memo runs past the end of the file");
+        out.resize(size_t(len));
+        if (preadSome(fd_.get(), out.data(), out.size(), start, path_) != out.size())
+            corrupt(path_, "a memo is cut short");
+    };
     if (kind_ == Kind::FoxPro) {
         if (got < 8)
             corrupt(path_, "a memo block is cut short");
-        const uint32_t len = be32(h + 4);
-        if (uint64_t(len) > size - offset - 8)
-            corrupt(path_, "a memo runs past the end of the file");
-        out.resize(len);
-        if (preadSome(fd_.get(), out.data(), len, offset + 8, path_) != len)
-            corrupt(path_, "a memo is cut short");
+        take(offset + 8, be32(h + 4));
         return;
     }
-    if (got == 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
+    if (got >= 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
         const uint32_t total = dbf::le32(h + 4);
-        if (total < 8 || uint64_t(total) > size - offset)
+        if (total < 8)
             corrupt(path_, "a memo runs past the end of the file");
-        out.resize(total - 8);
-        if (preadSome(fd_.get(), out.data(), out.size(), offset + 8, path_) != out.size())
-            corrupt(path_, "a memo is cut short");
+        take(offset + 8, total - 8);
         return;
     }
     // dBase III style: text up to the 1A end mark (or the end of the file).
+    if (const auto *p = static_cast<const char *>(std::memchr(first, 0x1A, got))) {
+        out.assign(first, size_t(p - first));
+        return;
+    }
+    out.assign(first, got);
+    if (got < sizeof first)
+        return;
     std::string chunk(blockSize_, '\0');
-    for (uint64_t at = offset; at < size; at += chunk.size()) {
+    for (uint64_t at = offset + got;; at += chunk.size()) {
         const size_t n = preadSome(fd_.get(), chunk.data(), chunk.size(), at, path_);
         if (n == 0)
             break;
@@ -112,6 +128,37 @@ void MemoFile::read(uint32_t block, std::string &out) const
     }
 }
 
+// The first block a new memo may take: the header's next-free pointer, but
+// never below the end of the file: a stale pointer (a writer died between
+// its blocks and the header) must not make us overwrite blocks that records
+// may point at.
+void MemoFile::findNext()
+{
+    uint8_t h[4];
+    if (preadSome(fd_.get(), h, 4, 0, path_) != 4)
+        corrupt(path_, "the header is cut short");
+    uint32_t next = kind_ == Kind::FoxPro ? be32(h) : dbf::le32(h);
+    const uint64_t size = fileSize(fd_.get(), path_);
+    const uint64_t endBlock = (size + blockSize_ - 1) / blockSize_;
+    const uint64_t firstFree = kind_ == Kind::FoxPro ? (512 + blockSize_ - 1) / blockSize_ : 1;
+    if (next < endBlock || next < firstFree)
+        next = uint32_t(std::min<uint64_t>(std::max<uint64_t>(endBlock, firstFree), UINT32_MAX));
+    next_ = next;
+    known_ = true;
+}
+
+void MemoFile::writeNextPointer(uint32_t next)
+{
+    uint8_t nh[4];
+    if (kind_ == Kind::FoxPro) {
+        for (int i = 0; i < 4; ++i)
+            nh[i] = uint8_t(next >> (24 - 8 * i));
+    } else {
+        dbf::putLe32(nh, next);
+    }
+    pwriteAll(fd_.get(), nh, 4, 0, path_);
+}
+
 uint32_t MemoFile::write(std::string_view data, bool binary)
 {
     if (data.empty())
@@ -120,30 +167,22 @@ uint32_t MemoFile::write(std::string_view data, bool binary)
         throw EngineError(ErrorCode::InvalidArgument, "A memo of more than 2 GB cannot be stored");
     if (kind_ == Kind::DBase3 && binary)
         throw EngineError(ErrorCode::InvalidArgument, "A dBase III memo file cannot hold binary data (" + path_ + ")");
-    uint8_t h[4];
-    if (preadSome(fd_.get(), h, 4, 0, path_) != 4)
-        corrupt(path_, "the header is cut short");
-    uint32_t next = kind_ == Kind::FoxPro ? be32(h) : dbf::le32(h);
-    // Never write below the end of the file: a stale next-free pointer (a
-    // writer died between its blocks and the header) must not make us
-    // overwrite blocks that records may point at.
-    const uint64_t size = fileSize(fd_.get(), path_);
-    const uint64_t endBlock = (size + blockSize_ - 1) / blockSize_;
-    const uint64_t firstFree = kind_ == Kind::FoxPro ? (512 + blockSize_ - 1) / blockSize_ : 1;
-    if (next < endBlock || next < firstFree)
-        next = uint32_t(std::max<uint64_t>(endBlock, firstFree));
-    std::string buf;
+    if (!known_)
+        findNext();
+    const uint32_t next = next_;
+    std::string local;
+    std::string &buf = batching_ ? batch_ : local;
+    const size_t start = buf.size();
     switch (kind_) {
-    case Kind::DBase4:
-        buf.assign(8, '\0');
-        buf[0] = char(0xFF);
-        buf[1] = char(0xFF);
-        buf[2] = 0x08;
-        dbf::putLe32(reinterpret_cast<uint8_t *>(buf.data() + 4), uint32_t(data.size() + 8));
+    case Kind::DBase4: {
+        char h[8] = {char(0xFF), char(0xFF), 0x08, 0};
+        dbf::putLe32(reinterpret_cast<uint8_t *>(h + 4), uint32_t(data.size() + 8));
+        buf.append(h, 8);
         buf.append(data);
         break;
+    }
     case Kind::DBase3:
-        buf.assign(data);
+        buf.append(data);
         buf += "\x1A\x1A";
         break;
     case Kind::FoxPro: {
@@ -154,26 +193,57 @@ uint32_t MemoFile::write(std::string_view data, bool binary)
             fh[i] = uint8_t(type >> (24 - 8 * i));
             fh[4 + i] = uint8_t(len >> (24 - 8 * i));
         }
-        buf.assign(reinterpret_cast<const char *>(fh), 8);
+        buf.append(reinterpret_cast<const char *>(fh), 8);
         buf.append(data);
         break;
     }
     }
-    const uint64_t blocks = (buf.size() + blockSize_ - 1) / blockSize_;
-    if (uint64_t(next) + blocks > UINT32_MAX)
+    const uint64_t blocks = (buf.size() - start + blockSize_ - 1) / blockSize_;
+    if (uint64_t(next) + blocks > UINT32_MAX) {
+        buf.resize(start);
         throw EngineError(ErrorCode::InvalidArgument, "The memo file is full: pack the table");
-    buf.resize(blocks * blockSize_, '\0');
-    pwriteAll(fd_.get(), buf.data(), buf.size(), uint64_t(next) * blockSize_, path_);
-    const uint32_t newNext = uint32_t(next + blocks);
-    uint8_t nh[4];
-    if (kind_ == Kind::FoxPro) {
-        for (int i = 0; i < 4; ++i)
-            nh[i] = uint8_t(newNext >> (24 - 8 * i));
-    } else {
-        dbf::putLe32(nh, newNext);
     }
-    pwriteAll(fd_.get(), nh, 4, 0, path_);
+    buf.resize(start + blocks * blockSize_, '\0');
+    next_ = uint32_t(next + blocks);
+    if (batching_) {
+        if (batch_.size() >= (1u << 20))
+            flushBatch();
+        return next;
+    }
+    try {
+        pwriteAll(fd_.get(), buf.data(), buf.size(), uint64_t(next) * blockSize_, path_);
+        writeNextPointer(next_);
+    } catch (...) {
+        known_ = false;
+        throw;
+    }
     return next;
+}
+
+void MemoFile::beginBatch()
+{
+    if (!known_)
+        findNext();
+    batching_ = true;
+    batch_.clear();
+    batchStart_ = next_;
+}
+
+void MemoFile::flushBatch()
+{
+    if (!batch_.empty())
+        pwriteAll(fd_.get(), batch_.data(), batch_.size(), uint64_t(batchStart_) * blockSize_, path_);
+    batch_.clear();
+    batchStart_ = next_;
+}
+
+void MemoFile::endBatch()
+{
+    if (!batching_)
+        return;
+    flushBatch();
+    batching_ = false;
+    writeNextPointer(next_);
 }
 
 } // namespace qb::engine

@@ -37,11 +37,32 @@ public:
     // Binary data cannot go into a dBase III file (InvalidArgument).
     uint32_t write(std::string_view data, bool binary);
 
+    // The next free block and the file's end are remembered from one write
+    // to the next while the caller keeps the table's update lock; forget()
+    // drops them (the table calls it whenever it takes the lock afresh, as
+    // another process may have written meanwhile).
+    void forget() { known_ = false; }
+
+    // For a new file nobody reads yet (a pack's memo file): between
+    // beginBatch() and endBatch() memos are gathered in memory and written in
+    // large sequential writes, the header last.
+    void beginBatch();
+    void endBatch();
+
 private:
+    void findNext();
+    void writeNextPointer(uint32_t next);
+    void flushBatch();
+
     std::string path_;
     Fd fd_;
     Kind kind_ = Kind::DBase4;
     uint32_t blockSize_ = DefaultBlockSize;
+    bool known_ = false;
+    uint32_t next_ = 0;            // next free block, when known_
+    bool batching_ = false;
+    std::string batch_;            // blocks gathered from batchStart_ on
+    uint32_t batchStart_ = 0;
 };
 
 } // namespace qb::engine

@@ -363,6 +363,16 @@ public:
     // are written when it closes (or before addTag, deleteTag, pack).
     void beginBulk();
     void endBulk();
+    // Between beginRead() and endRead() the cursor keeps the table's update
+    // lock shared: writers in other processes wait until endRead(), and in
+    // return moving and reading cost no locking and no re-reading of the
+    // file headers, and a pass through the records in physical order reads
+    // them in large blocks. For scans over the whole table (filters,
+    // summaries, exports). Nothing may write to the table in this process
+    // meanwhile: a post, append or delete throws State. Inside beginBulk()
+    // it changes nothing. close() ends it.
+    void beginRead();
+    void endRead();
 
     // --- checking (for tools) ---
     // Checks the files: header against file size, every record's memo

@@ -59,6 +59,10 @@ void Cursor::close()
         } catch (...) {
         }
     }
+    if (d->reading) {
+        d->reading = false;
+        d->t->unlock();
+    }
     d->releaseRecordLock();
     if (d->mode == OpenMode::Exclusive) {
         try {
@@ -261,6 +265,7 @@ void Cursor::pack()
         post();
     if (d->bulk)
         endBulk();
+    endRead();
     {
         Guard g(*d->t, true);
         rewriteTable(*d->t, false);
@@ -783,6 +788,7 @@ void Cursor::deleteRecord()
             try {
                 const std::vector<std::string> keys = t.computeKeys(old, nullptr);
                 const char flag = '*';
+                t.dropReadAhead();
                 pwriteAll(t.fd.get(), &flag, 1, t.recordOffset(d->recno), t.path);
                 for (size_t i = 0; i < keys.size(); ++i)
                     t.index->erase(int(i), keys[i], d->recno);
@@ -873,6 +879,23 @@ void Cursor::endBulk()
         return;
     d->bulk = false;
     d->t->endBulk();
+}
+
+void Cursor::beginRead()
+{
+    d->requireOpen();
+    if (d->reading)
+        return;
+    d->t->lock(false);
+    d->reading = true;
+}
+
+void Cursor::endRead()
+{
+    if (!d->reading)
+        return;
+    d->reading = false;
+    d->t->unlock();
 }
 
 // ================================================================== check

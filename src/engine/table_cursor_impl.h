@@ -96,6 +96,7 @@ struct Cursor::Impl {
     AfterInsert afterInsert;
     bool inHook = false;
     bool bulk = false;
+    bool reading = false;      // between beginRead() and endRead()
 
     // ------------------------------------------------------------ helpers
     void requireOpen() const
@@ -245,9 +246,7 @@ struct Cursor::Impl {
         if (!t->deletedKnown()) {
             // Stepping to a neighbour needs only its own flag, not a count of
             // the whole table (which a change by another process drops).
-            char flag = ' ';
-            preadSome(t->fd.get(), &flag, 1, t->recordOffset(rn), t->path);
-            return flag == '*';
+            return t->deletionFlag(rn) == '*';
         }
         const auto &del = t->deletedRecnos();
         return std::binary_search(del.begin(), del.end(), rn);

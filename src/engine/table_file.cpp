@@ -244,6 +244,7 @@ void TableFile::reloadHeader()
     if (h.headerLength != header.headerLength || h.recordLength != header.recordLength)
         throw EngineError(ErrorCode::Corrupt, "The structure of the table " + path + " was changed while it was open");
     header = h;
+    dropReadAhead();
     const uint64_t size = fileSize(fd.get(), path);
     uint64_t whole = 0;
     if (size > header.headerLength)
@@ -255,6 +256,9 @@ void TableFile::refresh()
 {
     if (exclusiveUsers > 0)
         return;
+    // Another process may have added memos since we last held the lock.
+    if (memo)
+        memo->forget();
     uint8_t b[dbf::HeaderSize];
     if (preadSome(fd.get(), b, sizeof b, 0, path) < sizeof b)
         throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short");
@@ -347,13 +351,55 @@ void TableFile::unlock()
     mu.unlock();
 }
 
-void TableFile::readRecord(uint32_t recno, std::string &buf) const
+namespace {
+constexpr size_t ReadAheadBytes = 32 * 1024;
+} // namespace
+
+// The bytes of a record (or, with `wholeRecord` false, at least its flag):
+// from the read-ahead block when it holds the record; else, when the record
+// neighbours the one read last, from a new block read in the direction of
+// travel; else read alone.
+const char *TableFile::recordBytes(uint32_t recno, bool wholeRecord) const
 {
     if (recno == 0 || recno > recordCount)
         throw EngineError(ErrorCode::NotFound, "Record " + std::to_string(recno) + " does not exist");
-    buf.resize(header.recordLength);
-    if (preadSome(fd.get(), buf.data(), buf.size(), recordOffset(recno), path) < buf.size())
+    const size_t len = header.recordLength;
+    if (aheadCount_ > 0 && aheadVersion_ == version && recno >= aheadFirst_ && recno - aheadFirst_ < aheadCount_) {
+        lastRead_ = recno;
+        return ahead_.data() + size_t(recno - aheadFirst_) * len;
+    }
+    const bool forward = lastRead_ != 0 && recno == lastRead_ + 1;
+    const bool backward = lastRead_ != 0 && recno + 1 == lastRead_;
+    lastRead_ = recno;
+    if (forward || backward) {
+        const uint32_t want = uint32_t(std::max<size_t>(1, ReadAheadBytes / len));
+        const uint32_t first = forward ? recno : (recno > want ? recno - want + 1 : 1);
+        const uint32_t n = std::min<uint32_t>(want, recordCount - first + 1);
+        aheadCount_ = 0;
+        ahead_.resize(size_t(n) * len);
+        if (preadSome(fd.get(), ahead_.data(), ahead_.size(), recordOffset(first), path) < ahead_.size())
+            throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short");
+        aheadFirst_ = first;
+        aheadCount_ = n;
+        aheadVersion_ = version;
+        return ahead_.data() + size_t(recno - first) * len;
+    }
+    const size_t n = wholeRecord ? len : 1;
+    single_.resize(len);
+    if (preadSome(fd.get(), single_.data(), n, recordOffset(recno), path) < n)
         throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short");
+    return single_.data();
+}
+
+void TableFile::readRecord(uint32_t recno, std::string &buf) const
+{
+    const char *p = recordBytes(recno, true);
+    buf.assign(p, header.recordLength);
+}
+
+char TableFile::deletionFlag(uint32_t recno) const
+{
+    return *recordBytes(recno, false);
 }
 
 void TableFile::readDeletionFlags(uint32_t first, uint32_t n, std::string &flags) const
@@ -590,6 +636,7 @@ void TableFile::storeMemos(std::string &rec, const PendingMemos &pending)
 
 void TableFile::writeRecord(uint32_t recno, const std::string &rec)
 {
+    dropReadAhead();
     pwriteAll(fd.get(), rec.data(), rec.size(), recordOffset(recno), path);
 }
 
@@ -605,6 +652,7 @@ uint32_t TableFile::appendRecord(const std::string &rec)
         appendLocked_ = true;
     }
     const uint32_t recno = recordCount + 1;
+    dropReadAhead();
     appendBuf_.assign(rec);
     appendBuf_ += dbf::EndMark;
     pwriteAll(fd.get(), appendBuf_.data(), appendBuf_.size(), recordOffset(recno), path);
@@ -660,6 +708,8 @@ void TableFile::finishIndexUpdate()
 void TableFile::abortChange()
 {
     releaseAppendLock();
+    if (memo)
+        memo->forget();
     ++version;
     deletedKnown_ = false;
     brokenUpdate_ = true;

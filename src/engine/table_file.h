@@ -89,7 +89,14 @@ public:
     {
         return uint64_t(header.headerLength) + uint64_t(recno - 1) * header.recordLength;
     }
+    // Reads a record. A reader stepping through neighbouring records (a scan
+    // in physical order, either way) gets them from a block read ahead in one
+    // call; the block is used only while the table's version is the one it
+    // was read at, and is dropped by every write of a record.
     void readRecord(uint32_t recno, std::string &buf) const;
+    // The deletion flag of a record (through the read-ahead block when it holds it).
+    char deletionFlag(uint32_t recno) const;
+    void dropReadAhead() const { aheadCount_ = 0; }
     // Reads the deletion flags of records [first, first+n) into `flags`.
     void readDeletionFlags(uint32_t first, uint32_t n, std::string &flags) const;
     // Record numbers carrying the deletion flag, ascending; cached, and read
@@ -153,6 +160,14 @@ private:
     bool registered_ = false;
     long dateStampedAt_ = 0;
     std::string appendBuf_;
+
+    // Read-ahead (see readRecord); guarded by the update lock like the rest.
+    const char *recordBytes(uint32_t recno, bool wholeRecord) const;
+    mutable std::string ahead_;
+    mutable uint32_t aheadFirst_ = 0, aheadCount_ = 0;
+    mutable uint64_t aheadVersion_ = 0;
+    mutable uint32_t lastRead_ = 0;
+    mutable std::string single_;
 };
 
 } // namespace qb::engine

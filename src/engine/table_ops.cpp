@@ -298,6 +298,7 @@ void rewriteTable(TableFile &t, bool empty)
             fresh.push_back({dbf::isFoxPro(t.header.version) ? "fpt" : "dbt", memoTmp});
             MemoFile::create(memoTmp, baseOf(t.path));
             newMemo = std::make_unique<MemoFile>(memoTmp, false, true);
+            newMemo->beginBatch();
         }
         std::vector<std::vector<IndexEntry>> entries(t.tagExprs.size());
         const std::string dbfTmp = tempOf(t.path);
@@ -310,16 +311,16 @@ void rewriteTable(TableFile &t, bool empty)
         std::string outBuf;
         if (!empty) {
             const size_t perChunk = std::max<size_t>(1, (1u << 20) / len);
-            std::string chunk, memo;
+            std::string chunk, memo, rec;
             for (uint32_t first = 1; first <= t.recordCount;) {
                 const uint32_t k = uint32_t(std::min<size_t>(perChunk, t.recordCount - first + 1));
                 chunk.resize(size_t(k) * len);
                 if (preadSome(t.fd.get(), chunk.data(), chunk.size(), t.recordOffset(first), t.path) < chunk.size())
                     throw EngineError(ErrorCode::Corrupt, "The table " + t.path + " is cut short");
                 for (uint32_t i = 0; i < k; ++i) {
-                    std::string rec(chunk.data() + size_t(i) * len, len);
-                    if (rec[0] == '*')
+                    if (chunk[size_t(i) * len] == '*')
                         continue;
+                    rec.assign(chunk.data() + size_t(i) * len, len);
                     ++kept;
                     for (size_t tag = 0; tag < entries.size(); ++tag)
                         entries[tag].push_back({t.computeKey(int(tag), rec, nullptr), kept});
@@ -347,6 +348,8 @@ void rewriteTable(TableFile &t, bool empty)
                 first += k;
             }
         }
+        if (newMemo)
+            newMemo->endBatch();
         outBuf += dbf::EndMark;
         pwriteAll(out.get(), outBuf.data(), outBuf.size(), at, dbfTmp);
         dbf::Header h = t.header;

@@ -1,5 +1,7 @@
 #include "engine_test_util.h"
 
+#include "sound_tables.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -75,6 +77,8 @@ TempDir::TempDir()
 
 TempDir::~TempDir()
 {
+    if (checkTables_)
+        qb::engine::testing::expectSoundTables(path_);
     std::error_code ec;
     fs::remove_all(path_, ec);
 }

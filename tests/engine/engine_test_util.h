@@ -11,7 +11,8 @@
 
 namespace qb::enginetest {
 
-// A fresh directory, removed with its contents at the end of the scope.
+// A fresh directory, removed with its contents at the end of the scope,
+// after checking that every table left in it opens and is sound.
 class TempDir {
 public:
     TempDir();
@@ -20,9 +21,12 @@ public:
     TempDir &operator=(const TempDir &) = delete;
     const std::filesystem::path &path() const { return path_; }
     std::string file(const std::string &name) const { return (path_ / name).string(); }
+    // For tests that damage tables on purpose: the tables left are not checked.
+    void allowDamagedTables() { checkTables_ = false; }
 
 private:
     std::filesystem::path path_;
+    bool checkTables_ = true;
 };
 
 struct RunResult {

@@ -133,6 +133,7 @@ TEST(DamagedFiles, ClearErrorOrSoundResultNeverACrash)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         TempDir dir;
+        dir.allowDamagedTables();
         std::string dbf = makeTable(dir);
         k.damage(dbf, dir.file("t.dbt"), dir.file("t.mdx"));
 

@@ -155,6 +155,7 @@ TEST(Dbftool, CheckFindsKeysAndMemosThatDisagree)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         TempDir dir;
+        dir.allowDamagedTables();
         std::string path = makeTitles(dir);
         mustRun({"tag", "add", path, "TITLE", "UPPER(TITLE)"});
         ASSERT_EQ(dbftool({"check", path}).exitCode, 0);

@@ -229,6 +229,33 @@ TEST_F(IndexTest, BulkBuildEqualsInsertsAndRebuild)
     EXPECT_EQ(f->verify(), std::vector<std::string>{});
 }
 
+// The bulk sort reads keys eight bytes at a time: keys that share long
+// beginnings, end at or next to an eight-byte boundary, or differ only by
+// trailing zero bytes must still come out in key order, equal keys by record.
+TEST_F(IndexTest, BulkBuildOrdersKeysSharingLongBeginnings)
+{
+    const std::string base = "UPPER CASE TITLE, SAME FOR 24";   // 29 bytes, beyond three digits
+    std::vector<std::string> keys;
+    for (size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 24, 28, 29})
+        keys.push_back(base.substr(0, len));
+    for (size_t len : {7, 8, 16})
+        keys.push_back(base.substr(0, len) + std::string(1, '\0'));
+    keys.push_back(base.substr(0, 8) + std::string(8, '\0'));
+    keys.push_back(base.substr(0, 8) + std::string(9, '\0'));
+    keys.push_back(base + "\xff");
+    keys.push_back(base + "\x01");
+    keys.push_back(base.substr(0, 16) + "\x80");
+    std::mt19937 rng(11);
+    std::vector<IndexEntry> entries;
+    for (uint32_t r = 1; r <= 400; ++r)
+        entries.push_back({keys[rng() % keys.size()], 401 - r});   // record numbers descending
+    auto f = IndexFile::create(path);
+    int tag = f->addTag({"T", "K", false}, entries);
+    std::sort(entries.begin(), entries.end(),
+              [](auto &a, auto &b) { return std::tie(a.key, a.recno) < std::tie(b.key, b.recno); });
+    EXPECT_EQ(all(*f, tag), entries);
+}
+
 TEST_F(IndexTest, LargeBulkBuildAnswersRankQueries)
 {
     std::vector<IndexEntry> entries;

@@ -2,6 +2,7 @@
 // reads and writes, and a cursor opened on a fresh table.
 #pragma once
 
+#include "sound_tables.h"
 #include "table.h"
 
 #include <gtest/gtest.h>
@@ -24,17 +25,23 @@ public:
             throw std::runtime_error("mkdtemp failed");
         path_ = tmpl;
     }
+    // Every table left in the directory must be sound (see sound_tables.h).
     ~TempDir()
     {
+        if (checkTables_)
+            expectSoundTables(path_);
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
     std::string file(const std::string &name) const { return (path_ / name).string(); }
+    // For tests that damage tables on purpose: no check at the end.
+    void allowDamagedTables() { checkTables_ = false; }
 
 private:
     std::filesystem::path path_;
+    bool checkTables_ = true;
 };
 
 inline std::string readBytes(const std::string &path)

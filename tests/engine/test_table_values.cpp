@@ -241,6 +241,7 @@ TEST(TableValues, TruncatedTableOpensWithItsWholeRecords)
 TEST(TableValues, DamagedMemoPointerIsAnErrorNotACrash)
 {
     TempDir dir;
+    dir.allowDamagedTables();
     const std::string path = dir.file("bad.dbf");
     createTable(path, parseFields({"NOTES:M"}));
     auto c = Cursor::open(path);
@@ -266,6 +267,7 @@ TEST(TableValues, DamagedMemoPointerIsAnErrorNotACrash)
 TEST(TableValues, NotADBaseFileIsCorrupt)
 {
     TempDir dir;
+    dir.allowDamagedTables();
     const std::string cases[] = {"", "short", std::string(64, '\xEE'),
                                  std::string("\x03\x60\x01\x01\x00\x00\x00\x00\x21\x00\x05\x00", 12) + std::string(20, '\0')};
     for (const auto &bytes : cases) {
