@@ -1,0 +1,150 @@
+// The record page window driven headless over a real database.
+#include "record_page.h"
+#include "record_page_fixture.h"
+
+#include "bmp_control.h"
+#include "delete_dlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+using qb::app::TRecordPage;
+
+class RecordPageWidgetTest : public RecordPageTest {
+protected:
+    void SetUp() override
+    {
+        RecordPageTest::SetUp();
+        widget = std::make_unique<TRecordPage>(*tables, messages);
+        widget->resize(400, 460);
+        widget->show();
+        widget->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(widget.get()));
+        ASSERT_TRUE(widget->OpenTable());
+    }
+    void TearDown() override
+    {
+        widget.reset();
+        RecordPageTest::TearDown();
+    }
+    QLineEdit *Edit(int tag) { return static_cast<QLineEdit *>(widget->Field(tag)); }
+
+    std::unique_ptr<TRecordPage> widget;
+};
+
+TEST_F(RecordPageWidgetTest, TypingIntoANewRecordAndLeavingItStoresIt)
+{
+    std::vector<std::pair<char, char>> letters;
+    QObject::connect(widget.get(), &TRecordPage::letterMoved, [&](char o, char n) { letters.push_back({o, n}); });
+    widget->B_NewClick();
+    EXPECT_EQ(widget->RStatus->text(), "New Record");
+    EXPECT_EQ(widget->TabSet2->currentIndex(), 0);
+    QTest::keyClicks(Edit(1), "Typed Title");
+    QTest::keyClicks(Edit(4), "2.1");
+    widget->B_NewClick();
+    EXPECT_EQ(Column("TITLE"), std::vector<std::string>{"Typed Title"});
+    EXPECT_EQ(Column("VERSION"), std::vector<std::string>{"2.1"});
+    EXPECT_EQ(Column("ENTRYNO"), std::vector<std::string>{"2"});
+    EXPECT_TRUE(Edit(1)->text().isEmpty());
+}
+
+TEST_F(RecordPageWidgetTest, ARecordInUseShowsDisabledFields)
+{
+    AddRecord("Held");
+    auto other = qb::engine::Cursor::open(Path("data.dbf"));
+    other->first();
+    other->edit();
+    widget->ShowRecord(0);
+    EXPECT_EQ(widget->RStatus->text(), "Read Only Access - Record In Use");
+    for (int tag = 1; tag <= 24; ++tag)
+        EXPECT_FALSE(widget->Field(tag)->isEnabled()) << tag;
+    EXPECT_FALSE(widget->B_RDelete->isEnabled());
+    EXPECT_FALSE(widget->B_RUndo->isEnabled());
+    other->cancel();
+}
+
+TEST_F(RecordPageWidgetTest, DeleteAsksForTheTypedWord)
+{
+    AddRecord("One");
+    AddRecord("Two");
+    widget->ShowRecord(1);
+    auto typeAndOk = [](const char *word) {
+        return [word] {
+            QTimer::singleShot(0, [word] {
+                auto *dlg = qobject_cast<qb::app::TDeleteDlg1 *>(QApplication::activeModalWidget());
+                ASSERT_NE(dlg, nullptr);
+                QTest::keyClicks(dlg->Edit1, word);
+                dlg->OKBtn->click();
+            });
+            return qb::app::TDeleteDlg1::Ask(nullptr);
+        };
+    };
+    widget->ConfirmDelete = typeAndOk("ye");
+    widget->B_RDeleteClick();
+    EXPECT_EQ(messages.Texts().last(), "Record not Deleted.");
+    EXPECT_EQ(Column("TITLE").size(), 2u);
+    widget->ConfirmDelete = typeAndOk("yes");
+    widget->B_RDeleteClick();
+    EXPECT_EQ(Column("TITLE"), std::vector<std::string>{"One"});
+    EXPECT_EQ(Edit(1)->text(), "One");
+}
+
+TEST_F(RecordPageWidgetTest, PicturesKeepTheirStoredBytes)
+{
+    AddRecord("With picture");
+    {
+        // Bytes that are no picture at all still survive showing and posting.
+        auto c = qb::engine::Cursor::open(Path("data.dbf"));
+        c->first();
+        c->edit();
+        c->writeBlob("PICTURE", "not a bitmap");
+        c->post();
+    }
+    widget->ShowRecord(0);
+    QTest::keyClicks(Edit(5), "S-1");
+    widget->B_NewClick();
+    EXPECT_EQ(Column("SERIAL"), std::vector<std::string>{"S-1"});
+    auto c = qb::engine::Cursor::open(Path("data.dbf"), qb::engine::OpenMode::ReadOnly);
+    c->first();
+    EXPECT_EQ(c->readBlob("PICTURE"), "not a bitmap");
+}
+
+TEST_F(RecordPageWidgetTest, TabMovesAcrossPagesAndAltNumberSelectsOne)
+{
+    widget->B_NewClick();
+    widget->SelectPage(1);
+    widget->Field(22)->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), widget->Field(22));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(widget->TabSet2->currentIndex(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), widget->Field(23));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(widget->TabSet2->currentIndex(), 0) << "past the last field: back to the first page";
+    EXPECT_EQ(QApplication::focusWidget(), widget->Field(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), widget->Field(23)) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    EXPECT_EQ(widget->TabSet2->currentIndex(), 3 - 1) << "the memo is the last field that takes the focus";
+    QTest::keyClick(widget.get(), Qt::Key_4, Qt::AltModifier);
+    EXPECT_EQ(widget->TabSet2->currentIndex(), 3);
+}
+
+TEST_F(RecordPageWidgetTest, LabelsShowTheCaptionsAndTheLayoutKeepsThemApart)
+{
+    EXPECT_EQ(widget->Label(1)->text(), "Application Name:");
+    EXPECT_EQ(widget->Label(24)->text(), "Picture:");
+    for (int width : {400, 232}) {
+        widget->resize(width, 460);
+        QApplication::processEvents();
+        for (int a = 1; a <= 24; ++a)
+            for (int b = a + 1; b <= 24; ++b) {
+                if (qb::app::FieldSpec(a).Page != qb::app::FieldSpec(b).Page)
+                    continue;
+                EXPECT_FALSE(widget->Field(a)->geometry().intersects(widget->Field(b)->geometry()))
+                    << "fields " << a << " and " << b << " at width " << width;
+            }
+    }
+}
