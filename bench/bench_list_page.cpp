@@ -146,6 +146,8 @@ void RunSize(qint64 n, const QString &dir)
     }));
     const qint64 letterCount = list.ViewCount();
     row("record page ShowRecord(n) near the letter's end", MedianMs(repeat, [&] { record.ShowRecord(letterCount - 3); }));
+    std::fprintf(stderr, "shown: position %lld, entry %lld, row %d, first row %lld\n", (long long)record.RecordPosition,
+                 (long long)record.CurrentEntryNo, list.SelectedRow, (long long)list.FirstRow);
     row("Synchronise (find the record's page)", MedianMs(repeat, [&] { list.Synchronise(); }));
 
     // Without letter tabs: the whole view, position n near its end.

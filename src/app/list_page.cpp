@@ -193,6 +193,7 @@ TListPage::TListPage(TListPageLogic &logic, QWidget *parent) : QWidget(parent), 
 
     logic_.Notify.RowsChanged = [this] { ShowRows(); };
     logic_.Notify.LettersChanged = [this] { UpdateLetterBar(); };
+    logic_.Notify.SortCaptionsChanged = [this] { ShowSortState(); };
     logic_.Notify.Busy = [](bool busy) {
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -200,6 +201,8 @@ TListPage::TListPage(TListPageLogic &logic, QWidget *parent) : QWidget(parent), 
             QApplication::restoreOverrideCursor();
     };
 
+    SortButton1->SetSortOrder(&logic_.Order());
+    ShowSortState();
     logic_.SetColumns(HeaderFields());
     CreateRows(1);
     resize(320, 480);
@@ -207,6 +210,7 @@ TListPage::TListPage(TListPageLogic &logic, QWidget *parent) : QWidget(parent), 
 
 TListPage::~TListPage()
 {
+    logic_.Notify.SortCaptionsChanged = nullptr;
     logic_.Notify.RowsChanged = nullptr;
     logic_.Notify.LettersChanged = nullptr;
     logic_.Notify.Busy = nullptr;
@@ -230,6 +234,12 @@ int TListPage::Row0Top() const
     return ListRowTop(0, TellarHeader1->y(), TellarHeader1->height(), RowHeight());
 }
 
+void TListPage::ShowSortState()
+{
+    SortButton1->ShowSelection(logic_.Order().Selection());
+    SortButton1->SetFilterState(store::TSortButtonFilterState(logic_.Filters().FilterState));
+}
+
 void TListPage::ApplyRowColors(TFormatedButton *row) const
 {
     row->SetTextColor(colors_.RowText);
@@ -245,7 +255,9 @@ void TListPage::ApplyColumns(TFormatedButton *row) const
     const int n = TellarHeader1->SectionCount();
     for (int i = 0; i < n; ++i) {
         TButtonColumn column;
-        column.Width = std::max(1, TellarHeader1->SectionWidth(i));
+        // The row's columns start 6 pixels in: the first column gives them
+        // up, so the others line up with their header sections.
+        column.Width = std::max(1, TellarHeader1->SectionWidth(i) - (i == 0 ? 6 : 0));
         columns.append(column);
     }
     row->SetColumns(columns);

@@ -92,6 +92,8 @@ public:
     const TListColors &Colors() const { return colors_; }
     void SetColors(const TListColors &colors);
 
+    // The sort button shows the sort order and filter state in force.
+    void ShowSortState();
     // Shows the letter bar's counts, selection and enabled state.
     void UpdateLetterBar();
     // Rebuilds every row's columns from the header and reads the page again

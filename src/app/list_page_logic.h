@@ -149,6 +149,10 @@ public:
     Events Notify;
     store::TLocaleFormats Formats;
 
+    // The sort order and filter list the page works on.
+    const store::TIndex &Order() const { return *order_; }
+    const store::TFilterList &Filters() const { return *filters_; }
+
     // Page state.
     qint64 FirstRow = 0;
     char CurrentLetter = 'A';
