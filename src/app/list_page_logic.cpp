@@ -585,8 +585,10 @@ QStringList TListPageLogic::QuickViewItems(int r)
                     text = QStringLiteral("<PICTURE>") + (c.isBlank(f) || c.readBlob(f).empty()
                                                               ? QStringLiteral(" - Empty")
                                                               : QStringLiteral(" - Not Empty"));
-                else
+                else if (type == 'D')
                     text = ListColumnText(c, f, Formats).Text;
+                else
+                    text = QString::fromStdString(c.getText(f));
             } catch (const EngineError &) {
                 text.clear();
             }

@@ -6,6 +6,8 @@
 #include "list_page.h"
 #include "tellar_header.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -130,4 +132,34 @@ TEST_F(ListPageWidgetTest, ClickingARowShowsItsRecordAndAFontChangeRebuildsTheRo
     EXPECT_EQ(page->RowButtons()[0]->font().pointSize(), big.pointSize());
     EXPECT_EQ(RowTexts(0).value(1), "apple");
     EXPECT_TRUE(page->RowButtons()[1]->Selected());
+}
+
+TEST_F(ListPageWidgetTest, RowPopupOffersWhatTheRowAndCopyBufferAllow)
+{
+    const auto actions = [this](int r) {
+        page->BuildPopup(r);
+        std::map<QString, bool> enabled;
+        for (QAction *a : page->PopupMenu1->actions())
+            if (!a->isSeparator())
+                enabled[a->text()] = a->isEnabled();
+        return enabled;
+    };
+    auto onRecord = actions(0);
+    EXPECT_TRUE(onRecord["&Quick View"]);
+    EXPECT_TRUE(onRecord["&Copy Record"]);
+    EXPECT_FALSE(onRecord["&Paste Record"]);   // nothing copied yet
+    EXPECT_FALSE(onRecord["&View Copy Buffer"]);
+    EXPECT_EQ(page->PopupMenu1->actions().value(0)->menu()->actions().value(0)->text(), "Amber");
+    EXPECT_FALSE(actions(4)["&Quick View"]);   // 'A' holds two records
+
+    ASSERT_TRUE(list->CopyRow(1));
+    EXPECT_TRUE(actions(4)["&Paste Record"]);
+    const int before = int(list->Rows().size());
+    ASSERT_GT(before, 2);
+    // "&Paste Record" on the empty row below the records appends a copy.
+    for (QAction *a : page->PopupMenu1->actions())
+        if (a->text() == "&Paste Record")
+            a->trigger();
+    EXPECT_EQ(RowTexts(0).mid(0, 3), (QStringList{"Amber", "apple", "apple"}));
+    EXPECT_EQ(Count('A'), 3);
 }
