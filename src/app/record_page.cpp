@@ -34,43 +34,43 @@ namespace qb::app {
 
 namespace {
 
-// The design of the four pages: field rectangles at a page of kDesignWidth x
-// kDesignHeight; each label sits above its field.
-constexpr int kDesignWidth = 360;
-constexpr int kDesignHeight = 290;
+// The design of the four pages: field rectangles at the smallest page
+// (kDesignWidth x kDesignHeight), from which the resize rules grow them; each
+// label sits above its field. Part 1 has a wide left column (for the long
+// captions and the date edits) and a narrow right one ending in the logo.
+constexpr int kDesignWidth = 226;
+constexpr int kDesignHeight = 320;
 constexpr int kFieldH = 22;
 constexpr int kLabelGap = 16;
 
 struct TDesignRect {
     int X, Y, W, H;
 };
-// Two columns (8 and 132) beside the logo on Part 1; two columns (8 and 184)
-// on Part 2; the memo and the picture alone on theirs.
 const std::array<TDesignRect, kFieldControlCount> kDesign = {{
-    {8, 20, 344, kFieldH},    // L1
-    {8, 64, 116, kFieldH},    // L2
-    {132, 64, 116, kFieldH},  // L3
-    {8, 108, 116, kFieldH},   // L4
-    {132, 108, 116, kFieldH}, // L5
-    {8, 152, 116, kFieldH},   // L6
-    {132, 152, 116, kFieldH}, // L7
-    {8, 196, 116, kFieldH},   // L8
-    {132, 196, 116, kFieldH}, // L9
-    {8, 240, 240, kFieldH},   // L10
-    {256, 64, 96, 198},       // L11
-    {8, 20, 168, kFieldH},    // L12
-    {184, 20, 168, kFieldH},  // L13
-    {8, 64, 344, kFieldH},    // L14
-    {8, 108, 168, kFieldH},   // L15
-    {184, 108, 168, kFieldH}, // L16
-    {8, 152, 168, kFieldH},   // L17
-    {184, 152, 168, kFieldH}, // L18
-    {8, 196, 168, kFieldH},   // L19
-    {184, 196, 168, kFieldH}, // L20
-    {8, 240, 168, kFieldH},   // L21
-    {184, 240, 168, kFieldH}, // L22
-    {8, 20, 344, 240},        // L23
-    {8, 20, 344, 240},        // L24
+    {8, 20, 210, kFieldH},    // L1  Application Name
+    {8, 64, 118, kFieldH},    // L2  Producer
+    {132, 64, 86, kFieldH},   // L3  Category
+    {8, 108, 118, kFieldH},   // L4  Version #
+    {132, 108, 86, kFieldH},  // L5  Serial #
+    {132, 152, 86, kFieldH},  // L6  Price
+    {8, 152, 118, kFieldH},   // L7  Version Date
+    {8, 196, 118, kFieldH},   // L8  Installation Date
+    {8, 240, 118, kFieldH},   // L9  Media
+    {8, 284, 118, kFieldH},   // L10 Operating System
+    {132, 196, 86, 110},      // L11 Logo/Icon, down to the bottom of L10
+    {8, 20, 101, kFieldH},    // L12 Phone Support
+    {117, 20, 101, kFieldH},  // L13 Email Support
+    {8, 64, 210, kFieldH},    // L14 Internet
+    {8, 108, 101, kFieldH},   // L15 Status
+    {117, 108, 101, kFieldH}, // L16 Custom 1
+    {8, 152, 101, kFieldH},   // L17 Custom 2
+    {117, 152, 101, kFieldH}, // L18 Custom 3
+    {8, 196, 101, kFieldH},   // L19 Custom 4
+    {117, 196, 101, kFieldH}, // L20 Custom 5
+    {8, 240, 101, kFieldH},   // L21 Custom 6
+    {117, 240, 101, kFieldH}, // L22 Attachment
+    {8, 20, 210, 240},        // L23 Notes
+    {8, 20, 210, 240},        // L24 Picture
 }};
 
 editors::EditorLocale PageLocale()
@@ -108,6 +108,8 @@ TRecordPage::TRecordPage(store::TTableSet &tables, store::TMessages &messages, Q
     TabSet2->setToolTip(QStringLiteral("Select Part of the Record [Alt+#]"));
     TabSet2->setDrawBase(false);
     TabSet2->setExpanding(false);
+    TabSet2->setUsesScrollButtons(false);
+    TabSet2->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 8px; }"));
     for (int p = 0; p < kRecordPageCount; ++p) {
         TabSet2->addTab(QStringLiteral("Part %1").arg(p + 1));
         pages_[size_t(p)] = new QWidget;
@@ -429,9 +431,12 @@ void TRecordPage::SetValue(int tag, const TFieldValue &v)
 {
     QWidget *w = Field(tag);
     switch (FieldSpec(tag).Kind) {
-    case TControlKind::Lookup:
-        static_cast<search::TLookup *>(w)->setEditText(v.Text);
+    case TControlKind::Lookup: {
+        auto *l = static_cast<search::TLookup *>(w);
+        l->setEditText(v.Text);
+        l->lineEdit()->setCursorPosition(0);
         break;
+    }
     case TControlKind::Currency: {
         auto *c = static_cast<editors::TCurrencyEdit *>(w);
         if (v.Number == 0)

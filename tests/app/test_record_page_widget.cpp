@@ -136,15 +136,31 @@ TEST_F(RecordPageWidgetTest, LabelsShowTheCaptionsAndTheLayoutKeepsThemApart)
 {
     EXPECT_EQ(widget->Label(1)->text(), "Application Name:");
     EXPECT_EQ(widget->Label(24)->text(), "Picture:");
-    for (int width : {400, 232}) {
+    // Every caption's text and every field stay clear of each other, at the
+    // default page size and at the smallest.
+    auto textRect = [&](int tag) {
+        QLabel *l = widget->Label(tag);
+        return QRect(l->pos(), QSize(l->sizeHint().width(), l->height()));
+    };
+    for (int width : {430, 232}) {
         widget->resize(width, 460);
         QApplication::processEvents();
         for (int a = 1; a <= 24; ++a)
-            for (int b = a + 1; b <= 24; ++b) {
-                if (qb::app::FieldSpec(a).Page != qb::app::FieldSpec(b).Page)
+            for (int b = 1; b <= 24; ++b) {
+                if (a == b || qb::app::FieldSpec(a).Page != qb::app::FieldSpec(b).Page)
                     continue;
-                EXPECT_FALSE(widget->Field(a)->geometry().intersects(widget->Field(b)->geometry()))
+                const QRect fa = widget->Field(a)->geometry();
+                EXPECT_FALSE(fa.intersects(widget->Field(b)->geometry()))
                     << "fields " << a << " and " << b << " at width " << width;
+                EXPECT_FALSE(textRect(a).intersects(textRect(b)))
+                    << "labels " << a << " and " << b << " at width " << width;
+                EXPECT_FALSE(textRect(a).intersects(widget->Field(b)->geometry()))
+                    << "label " << a << " and field " << b << " at width " << width;
             }
+        for (int tag = 1; tag <= 24; ++tag) {
+            QWidget *page = widget->Field(tag)->parentWidget();
+            EXPECT_TRUE(page->rect().contains(widget->Field(tag)->geometry())) << tag << " at width " << width;
+            EXPECT_TRUE(page->rect().contains(textRect(tag))) << "label " << tag << " at width " << width;
+        }
     }
 }
