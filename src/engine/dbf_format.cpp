@@ -226,8 +226,17 @@ std::string buildHeader(Header &h, const std::vector<FieldDescriptor> &fields)
     return out;
 }
 
+// Text fields are mostly padding: blanks are skipped eight at a time.
 std::string_view trimRight(std::string_view s)
 {
+    constexpr uint64_t blanks = 0x2020202020202020ULL;
+    while (s.size() >= 8) {
+        uint64_t tail;
+        std::memcpy(&tail, s.data() + s.size() - 8, 8);
+        if (tail != blanks)
+            break;
+        s.remove_suffix(8);
+    }
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
         s.remove_suffix(1);
     return s;

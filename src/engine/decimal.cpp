@@ -176,15 +176,21 @@ std::optional<Decimal> Decimal::parse(std::string_view text)
         negative = text[i] == '-';
         ++i;
     }
-    u128 intPart = 0;
-    bool anyDigit = false;
+    // Numbers are read for every record scanned: the first 18 digits are
+    // gathered in 64 bits, only longer numbers go on in 128.
+    uint64_t small = 0;
+    size_t digits = 0;
+    for (; i < n && digits < 18 && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+        small = small * 10 + uint64_t(text[i] - '0');
+    u128 intPart = small;
+    bool anyDigit = digits > 0;
     for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
         anyDigit = true;
         if (intPart > u128(kMax) / 10)
             return std::nullopt;
         intPart = intPart * 10 + u128(text[i] - '0');
     }
-    u128 frac = 0;      // first Scale fraction digits, in units of 10^-Scale
+    uint64_t frac64 = 0;   // first Scale fraction digits (Scale < 19), in units of 10^-Scale
     int fracDigits = 0;
     bool roundUp = false;
     if (i < n && text[i] == '.') {
@@ -192,7 +198,7 @@ std::optional<Decimal> Decimal::parse(std::string_view text)
         for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
             anyDigit = true;
             if (fracDigits < Scale) {
-                frac = frac * 10 + u128(text[i] - '0');
+                frac64 = frac64 * 10 + uint64_t(text[i] - '0');
                 ++fracDigits;
             } else if (fracDigits == Scale) {
                 roundUp = text[i] >= '5';
@@ -202,7 +208,15 @@ std::optional<Decimal> Decimal::parse(std::string_view text)
     }
     if (!anyDigit || i != n)
         return std::nullopt;
-    frac *= pow10u(Scale - std::min(fracDigits, int(Scale)));
+    static constexpr std::array<uint64_t, 19> tens = [] {
+        std::array<uint64_t, 19> t{};
+        t[0] = 1;
+        for (size_t k = 1; k < t.size(); ++k)
+            t[k] = t[k - 1] * 10;
+        return t;
+    }();
+    static_assert(Scale < 19);
+    const u128 frac = u128(frac64) * tens[size_t(Scale - std::min(fracDigits, int(Scale)))];
     // intPart * kOne + frac + 1 must not pass kMax; checked without a
     // 128-bit division (this runs for every number read from a record).
     constexpr u128 maxIntPart = u128(kMax) / kOne;

@@ -132,11 +132,9 @@ public:
     void text(const Node &n, std::string &out) const
     {
         switch (n.op) {
-        case Op::Field: {
-            const Value v = rec_.fieldValue(n.field);
-            out += v.text;
+        case Op::Field:
+            rec_.appendText(n.field, out);
             return;
-        }
         case Op::Const:
             out += n.constant.text;
             return;

@@ -19,6 +19,10 @@ public:
     // to their width with blanks (as stored); memo fields (M) give their text;
     // binary fields (B) are not readable by expressions.
     virtual Value fieldValue(int index) const = 0;
+    // Appends the text of Character field `index` (as fieldValue gives it) to
+    // `out`. Sources that can do it without building a Value override it:
+    // keys are computed for every record when a tag is built.
+    virtual void appendText(int index, std::string &out) const { out += fieldValue(index).text; }
 };
 
 class Expression {

@@ -578,10 +578,14 @@ uint64_t keyDigit(const std::string &k, size_t at)
 void sortSlots(std::vector<SortSlot> &slots, size_t begin, size_t end, size_t at,
                const std::vector<IndexEntry> &entries)
 {
-    for (size_t i = begin; i < end; ++i)
+    bool same = true;   // keys padded with blanks share many digits: no sort then
+    for (size_t i = begin; i < end; ++i) {
         slots[i].digit = keyDigit(entries[slots[i].index].key, at);
-    std::sort(slots.begin() + long(begin), slots.begin() + long(end),
-              [](const SortSlot &a, const SortSlot &b) { return a.digit < b.digit; });
+        same = same && slots[i].digit == slots[begin].digit;
+    }
+    if (!same)
+        std::sort(slots.begin() + long(begin), slots.begin() + long(end),
+                  [](const SortSlot &a, const SortSlot &b) { return a.digit < b.digit; });
     for (size_t i = begin; i < end;) {
         size_t j = i + 1;
         while (j < end && slots[j].digit == slots[i].digit)

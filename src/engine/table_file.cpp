@@ -31,6 +31,22 @@ public:
     BufferSource(const TableFile &t, std::string_view rec, const PendingMemos *pending)
         : t_(t), rec_(rec), pending_(pending) {}
     Value fieldValue(int index) const override { return t_.fieldValue(rec_, index, pending_); }
+    // A character field of plain ASCII (the common case) is its own text.
+    void appendText(int index, std::string &out) const override
+    {
+        const auto &f = t_.fields[size_t(index)];
+        if (f.raw == 'C') {
+            const std::string_view raw = rec_.substr(size_t(f.offset), size_t(f.width));
+            bool plain = true;
+            for (char c : raw)
+                plain = plain && uint8_t(c) - 1u < 0x7Fu;   // 0x01..0x7F
+            if (plain) {
+                out.append(raw);
+                return;
+            }
+        }
+        out += t_.fieldValue(rec_, index, pending_).text;
+    }
 
 private:
     const TableFile &t_;
@@ -368,10 +384,14 @@ const char *TableFile::recordBytes(uint32_t recno, bool wholeRecord) const
         lastRead_ = recno;
         return ahead_.data() + size_t(recno - aheadFirst_) * len;
     }
+    // Two steps in a row to the neighbour make a pass: a single step (a
+    // delete moving on, a look at the next record) is read alone.
     const bool forward = lastRead_ != 0 && recno == lastRead_ + 1;
     const bool backward = lastRead_ != 0 && recno + 1 == lastRead_;
+    if (recno != lastRead_)   // a second read of one record (its flag, then all of it) keeps the streak
+        streak_ = forward || backward ? streak_ + 1 : 0;
     lastRead_ = recno;
-    if (forward || backward) {
+    if (streak_ >= 2) {
         const uint32_t want = uint32_t(std::max<size_t>(1, ReadAheadBytes / len));
         const uint32_t first = forward ? recno : (recno > want ? recno - want + 1 : 1);
         const uint32_t n = std::min<uint32_t>(want, recordCount - first + 1);

@@ -167,6 +167,7 @@ private:
     mutable uint32_t aheadFirst_ = 0, aheadCount_ = 0;
     mutable uint64_t aheadVersion_ = 0;
     mutable uint32_t lastRead_ = 0;
+    mutable uint32_t streak_ = 0;   // steps to a neighbour in a row
     mutable std::string single_;
 };
 
