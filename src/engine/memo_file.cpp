@@ -159,7 +159,7 @@ void MemoFile::writeNextPointer(uint32_t next)
     pwriteAll(fd_.get(), nh, 4, 0, path_);
 }
 
-uint32_t MemoFile::write(std::string_view data, bool binary)
+uint32_t MemoFile::write(std::string_view data, bool binary, bool deferPointer)
 {
     if (data.empty())
         return 0;
@@ -212,12 +212,25 @@ uint32_t MemoFile::write(std::string_view data, bool binary)
     }
     try {
         pwriteAll(fd_.get(), buf.data(), buf.size(), uint64_t(next) * blockSize_, path_);
-        writeNextPointer(next_);
+        if (deferPointer) {
+            pointerPending_ = true;
+        } else {
+            writeNextPointer(next_);
+            pointerPending_ = false;
+        }
     } catch (...) {
         known_ = false;
         throw;
     }
     return next;
+}
+
+void MemoFile::flushPointer()
+{
+    if (!pointerPending_)
+        return;
+    writeNextPointer(next_);
+    pointerPending_ = false;
 }
 
 void MemoFile::beginBatch()

@@ -35,7 +35,11 @@ public:
     // Writes a memo into fresh blocks and returns the first block number.
     // The caller holds the table's update write lock. Empty data: returns 0.
     // Binary data cannot go into a dBase III file (InvalidArgument).
-    uint32_t write(std::string_view data, bool binary);
+    // `deferPointer`: the header's next-free pointer is written by
+    // flushPointer() later (a stale pointer is harmless: new memos never go
+    // below the end of the file).
+    uint32_t write(std::string_view data, bool binary, bool deferPointer = false);
+    void flushPointer();
 
     // The next free block and the file's end are remembered from one write
     // to the next while the caller keeps the table's update lock; forget()
@@ -60,6 +64,7 @@ private:
     uint32_t blockSize_ = DefaultBlockSize;
     bool known_ = false;
     uint32_t next_ = 0;            // next free block, when known_
+    bool pointerPending_ = false;  // next_ is not yet in the header
     bool batching_ = false;
     std::string batch_;            // blocks gathered from batchStart_ on
     uint32_t batchStart_ = 0;

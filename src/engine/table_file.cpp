@@ -266,6 +266,7 @@ void TableFile::reloadHeader()
     if (size > header.headerLength)
         whole = (size - header.headerLength) / header.recordLength;
     recordCount = uint32_t(std::min<uint64_t>(header.recordCount, whole));
+    committedCount_ = recordCount;
 }
 
 void TableFile::refresh()
@@ -293,6 +294,38 @@ void TableFile::refresh()
         if (!same)
             compileTags();
     }
+}
+
+// A writer that died in bulk work or exclusive use (its index update never
+// finished) may have appended whole records whose posts returned while it
+// held the header's count back. Those records are counted again; a record
+// cut short by the kill is not. Called under the update write lock, before
+// the tags are rebuilt.
+void TableFile::adoptRecordsOfDeadWriter()
+{
+    if (!index || !index->dirty() || !writable)
+        return;
+    const uint64_t size = fileSize(fd.get(), path);
+    if (size <= header.headerLength)
+        return;
+    const uint64_t whole = std::min<uint64_t>((size - header.headerLength) / header.recordLength, UINT32_MAX);
+    if (whole <= header.recordCount)
+        return;
+    // Only records that look like ours: a deletion flag of blank or '*'.
+    uint32_t n = header.recordCount;
+    while (n < whole) {
+        char flag = 0;
+        if (preadSome(fd.get(), &flag, 1, recordOffset(n + 1), path) != 1 || (flag != ' ' && flag != '*'))
+            break;
+        ++n;
+    }
+    if (n == header.recordCount)
+        return;
+    recordCount = n;
+    committedCount_ = n;
+    deletedKnown_ = false;
+    writeHeader();
+    ++version;
 }
 
 uint64_t tableStamp(uint64_t counter, uint32_t count)
@@ -337,6 +370,7 @@ void TableFile::lock(bool write)
                 break;
             }
             if (lockWrite_ || !locking) {
+                adoptRecordsOfDeadWriter();
                 rebuildAllTags();
                 continue;
             }
@@ -344,8 +378,10 @@ void TableFile::lock(bool write)
             ofdUnlock(fd.get(), UpdateLockByte, 1);
             ofdLock(fd.get(), F_WRLCK, UpdateLockByte, 1, true);
             refresh();
-            if (indexStale())
+            if (indexStale()) {
+                adoptRecordsOfDeadWriter();
                 rebuildAllTags();
+            }
             ofdLock(fd.get(), F_RDLCK, UpdateLockByte, 1, true);
             refresh();
         }
@@ -607,6 +643,7 @@ void TableFile::rebuildAllTags()
     for (size_t t = 0; t < entries.size(); ++t)
         index->rebuildTag(int(t), std::move(entries[t]));
     if (bulkDepth_ == 0) {
+        flushPending();
         index->endUpdate(stamp());
         indexUpdating_ = false;
     }
@@ -648,7 +685,9 @@ void TableFile::storeMemos(std::string &rec, const PendingMemos &pending)
         if (data && !data->empty()) {
             if (!memo)
                 throw EngineError(ErrorCode::NotFound, "The memo file " + memoPath + " is missing");
-            block = memo->write(*data, f.desc.type == 'B');
+            // Bulk work and exclusive use write the next-free pointer once at the end.
+            const bool defer = (bulkDepth_ > 0 || exclusiveUsers > 0) && index && indexUpdating_;
+            block = memo->write(*data, f.desc.type == 'B', defer);
         }
         dbf::writeMemoPointer(rec.data() + f.offset, f.width, block);
     }
@@ -688,8 +727,20 @@ void TableFile::releaseAppendLock()
     }
 }
 
+// Writes what bulk work or exclusive use left for the end: the header's
+// count and the memo file's next-free pointer. Before every index endUpdate,
+// so that the index's stamp names the table as it is on disk.
+void TableFile::flushPending()
+{
+    if (headerPending_)
+        writeHeader();
+    if (memo)
+        memo->flushPointer();
+}
+
 void TableFile::writeHeader()
 {
+    headerPending_ = false;
     header.recordCount = recordCount;
     ++header.counter;
     const std::time_t now = std::time(nullptr);
@@ -703,7 +754,17 @@ void TableFile::writeHeader()
 
 void TableFile::endChange()
 {
-    writeHeader();
+    // Bulk work and exclusive use write the header's count once at the end:
+    // the index stays marked dirty on disk meanwhile, and a writer killed in
+    // between has its whole records taken back on the next open
+    // (adoptRecordsOfDeadWriter). Shared posts write it every time.
+    if ((bulkDepth_ > 0 || exclusiveUsers > 0) && index && indexUpdating_) {
+        header.recordCount = recordCount;
+        headerPending_ = true;
+    } else {
+        writeHeader();
+    }
+    committedCount_ = recordCount;
     releaseAppendLock();
     ++version;
     // With the table held exclusively nobody else reads the index: its pages
@@ -720,6 +781,7 @@ void TableFile::finishIndexUpdate()
     if (brokenUpdate_) {
         rebuildAllTags();
     } else {
+        flushPending();
         index->endUpdate(stamp());
         indexUpdating_ = false;
     }
@@ -733,8 +795,23 @@ void TableFile::abortChange()
     ++version;
     deletedKnown_ = false;
     brokenUpdate_ = true;
+    if (headerPending_) {
+        // The disk header is behind on purpose: the count of the last
+        // completed post stands.
+        recordCount = committedCount_;
+        header.recordCount = recordCount;
+    } else {
+        try {
+            reloadHeader();
+        } catch (const EngineError &) {
+        }
+    }
+    // A record appended by the failed change is cut off, so that it cannot
+    // be taken back as a post of a writer that died.
     try {
-        reloadHeader();
+        const uint64_t end = recordOffset(recordCount + 1);
+        if (writable && fileSize(fd.get(), path) > end + 1 && ::ftruncate(fd.get(), off_t(end)) == 0)
+            pwriteAll(fd.get(), &dbf::EndMark, 1, end, path);
     } catch (const EngineError &) {
     }
     if (bulkDepth_ == 0) {
@@ -770,6 +847,7 @@ void TableFile::endBulk()
             if (brokenUpdate_) {
                 rebuildAllTags();
             } else {
+                flushPending();
                 index->endUpdate(stamp());
                 indexUpdating_ = false;
             }

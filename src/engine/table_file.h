@@ -148,6 +148,8 @@ private:
     bool indexStale() const;
     void writeHeader();
     void releaseAppendLock();
+    void flushPending();
+    void adoptRecordsOfDeadWriter();
 
     int lockDepth_ = 0;
     bool lockWrite_ = false;
@@ -160,6 +162,8 @@ private:
     bool registered_ = false;
     long dateStampedAt_ = 0;
     std::string appendBuf_;
+    bool headerPending_ = false;     // the header's count is not yet on disk (bulk, exclusive)
+    uint32_t committedCount_ = 0;    // records of the last completed change
 
     // Read-ahead (see readRecord); guarded by the update lock like the rest.
     const char *recordBytes(uint32_t recno, bool wholeRecord) const;

@@ -11,9 +11,11 @@
 //                                             for a line, stores it in NAME, posts,
 //                                             prints "posted"
 //   engine_child try-edit TABLE RECNO         prints "ok" or "error CODE"
-//   engine_child churn TABLE SEED             appends and edits until killed;
+//   engine_child churn TABLE SEED [MODE]      appends and edits until killed;
 //                                             after each post returns prints
-//                                             "A ID VER" or "E ID VER"
+//                                             "A ID VER" or "E ID VER"; MODE
+//                                             shared (default), bulk (inside
+//                                             beginBulk) or exclusive
 //
 // NAME holds "<ID>-v<VER>"; NOTE and PIC hold contents made from ID and VER
 // (churnMemo, churnPicture), so a reader can tell a torn write.
@@ -65,10 +67,12 @@ void waitForEndOfInput()
     }
 }
 
-int churn(const std::string &table, uint64_t seed)
+int churn(const std::string &table, uint64_t seed, const std::string &mode)
 {
     std::mt19937_64 rng(seed);
-    auto c = Cursor::open(table, OpenMode::Shared);
+    auto c = Cursor::open(table, mode == "exclusive" ? OpenMode::Exclusive : OpenMode::Shared);
+    if (mode == "bulk")
+        c->beginBulk();
     uint64_t next = seed * 1000000;
     say("ready");
     for (;;) {
@@ -170,8 +174,8 @@ int run(int argc, char **argv)
         }
         return 0;
     }
-    if (cmd == "churn" && argc == 4)
-        return churn(table, std::stoull(argv[3]));
+    if (cmd == "churn" && (argc == 4 || argc == 5))
+        return churn(table, std::stoull(argv[3]), argc == 5 ? argv[4] : "shared");
     std::fprintf(stderr, "engine_child: bad command line\n");
     return 2;
 }

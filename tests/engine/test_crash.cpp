@@ -1,6 +1,9 @@
 // Crash safety: a child appending and editing (two tags, memos, binary memos)
-// is killed with SIGKILL at random moments. After every kill the table passes
-// dbftool check and holds every post the child reported as returned.
+// is killed with SIGKILL at random moments, posting by turns shared, inside
+// bulk work and with the table open exclusively (the last two hold the
+// header's count and the index pages back until they finish). After every
+// kill the table passes dbftool check and holds every post the child
+// reported as returned.
 #include "engine_child_data.h"
 #include "engine_test_util.h"
 #include "table.h"
@@ -66,7 +69,9 @@ TEST(Crash, KilledWriterLosesNoReturnedPost)
     std::map<uint64_t, int> reported;
     const int kills = killCount();
     for (int round = 1; round <= kills; ++round) {
-        Child child({QB_ENGINE_CHILD, "churn", path, std::to_string(round)});
+        const char *mode = round % 3 == 1 ? "shared" : round % 3 == 2 ? "bulk" : "exclusive";
+        SCOPED_TRACE(mode);
+        Child child({QB_ENGINE_CHILD, "churn", path, std::to_string(round), mode});
         std::string line;
         ASSERT_TRUE(child.readLine(line)) << "round " << round;
         ASSERT_EQ(line, "ready") << "round " << round;
