@@ -569,9 +569,16 @@ QString TRecordPage::GetListName(int labelIndex) const
 void TRecordPage::B_NewClick()
 {
     logic_->NewRecord();
-    if (!TRecordPageLogic::ReadOnlyMode() && !logic_->IsRecordInUse) {
+    if (!logic_->IsNewRecord)
+        return; // the record could not be settled and stays
+    if (!TRecordPageLogic::ReadOnlyMode()) {
         SelectPage(0);
         Field(1)->setFocus();
+    }
+    if (LoadNewRecordTemplate) {
+        logic_->TemplateLoad = true;
+        LoadNewRecordTemplate();
+        logic_->TemplateLoad = false;
     }
 }
 

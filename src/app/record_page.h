@@ -89,6 +89,9 @@ public:
     int CurrentPage() const;
 
     TFieldColours Colours;
+    // Loads the record template named on the template button into the
+    // controls after New (set by the record templates); may be empty.
+    std::function<void()> LoadNewRecordTemplate;
     // Asked in the "Ask User To Confirm" delete mode; tests replace it.
     std::function<bool()> ConfirmDelete;
 
