@@ -1,11 +1,15 @@
 // Measures the engine against SQLite on the same generated tables and prints
 // one table: operation, records, our time, SQLite's time, ratio (ours / SQLite).
 //
-//   qb_bench [--dir DIR] [SIZE...]     sizes default to 10000 100000
+//   qb_bench [--dir DIR] [--runs N] [SIZE...]   sizes default to 10000 100000
+//
+// With --runs N every size is measured N times afresh and each time shown is
+// the median of the N (a loaded machine makes single runs vary widely).
 #include "bench_data.h"
 #include "bench_engine.h"
 #include "bench_sqlite.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,18 +70,39 @@ void runSize(uint64_t n, const fs::path &dir, std::vector<Row> &rows)
     both("pack / VACUUM", [](BenchTarget &t) { t.pack(); return t.recordCount(); });
 }
 
+// Replaces the last rows (one run's worth) by the medians over all runs.
+void takeMedians(const std::vector<std::vector<Row>> &all, std::vector<Row> &rows)
+{
+    const size_t count = all[0].size();
+    for (size_t i = 0; i < count; ++i) {
+        std::vector<double> ours, theirs;
+        for (const auto &run : all) {
+            ours.push_back(run[i].ours);
+            theirs.push_back(run[i].theirs);
+        }
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        Row &r = rows[rows.size() - count + i];
+        r.ours = ours[ours.size() / 2];
+        r.theirs = theirs[theirs.size() / 2];
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     fs::path dir = fs::temp_directory_path() / "qb_bench";
     std::vector<uint64_t> sizes;
+    int runs = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--dir" && i + 1 < argc) {
             dir = argv[++i];
+        } else if (a == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--help" || a == "-h") {
-            std::printf("usage: qb_bench [--dir DIR] [SIZE...]   (default sizes 10000 100000)\n");
+            std::printf("usage: qb_bench [--dir DIR] [--runs N] [SIZE...]   (default sizes 10000 100000)\n");
             return 0;
         } else {
             char *end = nullptr;
@@ -94,8 +119,14 @@ int main(int argc, char **argv)
 
     std::vector<Row> rows;
     try {
-        for (uint64_t n : sizes)
-            runSize(n, dir, rows);
+        for (uint64_t n : sizes) {
+            std::vector<std::vector<Row>> all(static_cast<size_t>(runs));
+            for (auto &r : all)
+                runSize(n, dir, r);
+            rows.insert(rows.end(), all[0].begin(), all[0].end());
+            if (runs > 1)
+                takeMedians(all, rows);
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "qb_bench: %s\n", e.what());
         return 1;

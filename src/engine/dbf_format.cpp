@@ -291,9 +291,17 @@ std::string formatDate(JulianDay jd)
     ymdFromJulian(jd, y, m, d);
     if (y < 0 || y > 9999)
         return std::string(8, ' ');
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
-    return buf;
+    // Written digit by digit: dates are formatted for every record posted.
+    std::string out(8, '0');
+    const int parts[3][2] = {{y, 4}, {m, 2}, {d, 2}};
+    size_t at = 0;
+    for (const auto &[value, width] : parts) {
+        int v = value;
+        for (int i = width - 1; i >= 0; --i, v /= 10)
+            out[at + size_t(i)] = char('0' + v % 10);
+        at += size_t(width);
+    }
+    return out;
 }
 
 uint32_t readMemoPointer(std::string_view bytes)

@@ -267,6 +267,12 @@ void TableFile::reloadHeader()
         whole = (size - header.headerLength) / header.recordLength;
     recordCount = uint32_t(std::min<uint64_t>(header.recordCount, whole));
     committedCount_ = recordCount;
+    if (recordCount == 0) {
+        // Nothing to look for: the list of deleted records is known (and
+        // stays known while records are appended).
+        deleted_.clear();
+        deletedKnown_ = true;
+    }
 }
 
 void TableFile::refresh()
@@ -280,8 +286,8 @@ void TableFile::refresh()
     if (preadSome(fd.get(), b, sizeof b, 0, path) < sizeof b)
         throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short");
     if (std::memcmp(b, header.raw, sizeof b) != 0) {
-        reloadHeader();
         deletedKnown_ = false;
+        reloadHeader();
         ++version;
     }
     if (index && index->refresh()) {
