@@ -3,6 +3,8 @@
 #include "expr.h"
 #include "expr_utf8.h"
 
+#include <cstring>
+
 namespace qb::engine {
 
 namespace {
@@ -68,7 +70,22 @@ size_t utf8::upperInPlace(std::string &s, size_t start, size_t end)
 {
     char *p = s.data();
     size_t w = start;
-    for (size_t r = start; r < end;) {
+    size_t r = start;
+    // Plain ASCII eight bytes at a time (keys are mostly that): a byte from
+    // 'a' to 'z' loses its 0x20 bit.
+    constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    for (; r + 8 <= end; r += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + r, 8);
+        if (word & highs)
+            break;
+        const uint64_t atLeastA = word + ones * (0x80 - 'a');
+        const uint64_t aboveZ = word + ones * (0x80 - 'z' - 1);
+        word ^= ((atLeastA & ~aboveZ) & highs) >> 2;
+        std::memcpy(p + r, &word, 8);
+    }
+    w = r;
+    for (; r < end;) {
         const auto b = static_cast<unsigned char>(p[r]);
         if (b < 0x80) {
             p[w++] = (b >= 'a' && b <= 'z') ? char(b - 32) : char(b);

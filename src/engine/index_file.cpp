@@ -563,24 +563,42 @@ namespace {
 
 struct SortSlot {
     uint64_t digit;
-    uint32_t index;   // into the entries
+    const char *key;   // the entry's key bytes (read without going through the entry)
+    uint32_t size;
+    uint32_t recno;
+    uint32_t index;    // into the entries
 };
 
-uint64_t keyDigit(const std::string &k, size_t at)
+uint64_t keyDigit(const SortSlot &s, size_t at)
 {
     uint64_t d = 0;
-    const size_t n = at < k.size() ? std::min<size_t>(8, k.size() - at) : 0;
+    const size_t n = at < s.size ? std::min<size_t>(8, s.size - at) : 0;
     for (size_t j = 0; j < n; ++j)
-        d |= uint64_t(uint8_t(k[at + j])) << (56 - 8 * j);
+        d |= uint64_t(uint8_t(s.key[at + j])) << (56 - 8 * j);
     return d;
 }
 
-void sortSlots(std::vector<SortSlot> &slots, size_t begin, size_t end, size_t at,
-               const std::vector<IndexEntry> &entries)
+// Key order from byte `at` on (the bytes before are equal), then record number.
+bool slotLess(const SortSlot &a, const SortSlot &b, size_t at)
 {
+    const std::string_view x(a.key + at, a.size - at), y(b.key + at, b.size - at);
+    const int c = compareKeys(x, y);
+    return c != 0 ? c < 0 : a.recno < b.recno;
+}
+
+// Runs this short are sorted by comparing whole keys: cheaper than more passes.
+constexpr size_t SmallRun = 24;
+
+void sortSlots(std::vector<SortSlot> &slots, size_t begin, size_t end, size_t at)
+{
+    if (end - begin <= SmallRun) {
+        std::sort(slots.begin() + long(begin), slots.begin() + long(end),
+                  [at](const SortSlot &a, const SortSlot &b) { return slotLess(a, b, at); });
+        return;
+    }
     bool same = true;   // keys padded with blanks share many digits: no sort then
     for (size_t i = begin; i < end; ++i) {
-        slots[i].digit = keyDigit(entries[slots[i].index].key, at);
+        slots[i].digit = keyDigit(slots[i], at);
         same = same && slots[i].digit == slots[begin].digit;
     }
     if (!same)
@@ -594,14 +612,13 @@ void sortSlots(std::vector<SortSlot> &slots, size_t begin, size_t end, size_t at
             // Keys ending within this digit first (shorter first, equal keys
             // by record number), then the longer ones by their next digit.
             const auto mid = std::partition(slots.begin() + long(i), slots.begin() + long(j),
-                                            [&](const SortSlot &s) { return entries[s.index].key.size() <= at + 8; });
-            std::sort(slots.begin() + long(i), mid, [&](const SortSlot &a, const SortSlot &b) {
-                const IndexEntry &x = entries[a.index], &y = entries[b.index];
-                return x.key.size() != y.key.size() ? x.key.size() < y.key.size() : x.recno < y.recno;
+                                            [&](const SortSlot &s) { return s.size <= at + 8; });
+            std::sort(slots.begin() + long(i), mid, [](const SortSlot &a, const SortSlot &b) {
+                return a.size != b.size ? a.size < b.size : a.recno < b.recno;
             });
             const size_t m = size_t(mid - slots.begin());
             if (j - m > 1)
-                sortSlots(slots, m, j, at + 8, entries);
+                sortSlots(slots, m, j, at + 8);
         }
         i = j;
     }
@@ -617,8 +634,8 @@ void FileIndex::prepare(std::vector<IndexEntry> &entries) const
         return;
     std::vector<SortSlot> order(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
-        order[i] = {0, uint32_t(i)};
-    sortSlots(order, 0, order.size(), 0, entries);
+        order[i] = {0, entries[i].key.data(), uint32_t(entries[i].key.size()), entries[i].recno, uint32_t(i)};
+    sortSlots(order, 0, order.size(), 0);
     std::vector<IndexEntry> sorted;
     sorted.reserve(entries.size());
     for (const SortSlot &s : order)

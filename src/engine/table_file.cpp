@@ -37,9 +37,17 @@ public:
         const auto &f = t_.fields[size_t(index)];
         if (f.raw == 'C') {
             const std::string_view raw = rec_.substr(size_t(f.offset), size_t(f.width));
+            // No byte with the high bit and no zero byte, eight at a time.
+            constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
             bool plain = true;
-            for (char c : raw)
-                plain = plain && uint8_t(c) - 1u < 0x7Fu;   // 0x01..0x7F
+            size_t i = 0;
+            for (; plain && i + 8 <= raw.size(); i += 8) {
+                uint64_t w;
+                std::memcpy(&w, raw.data() + i, 8);
+                plain = !(w & highs) && !((w - ones) & ~w & highs);
+            }
+            for (; plain && i < raw.size(); ++i)
+                plain = uint8_t(raw[i]) - 1u < 0x7Fu;   // 0x01..0x7F
             if (plain) {
                 out.append(raw);
                 return;

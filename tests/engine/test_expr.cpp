@@ -280,6 +280,9 @@ TEST(Expression, UpperCoversLatinGreekAndCyrillic)
         {"αβγ ωσς άέήίόύώ ϊϋ", "ΑΒΓ ΩΣΣ ΆΈΉΊΌΎΏ ΪΫ"},
         {"привет ёжик ї ґ", "ПРИВЕТ ЁЖИК Ї Ґ"},
         {"ǆ 中文 🙂", "ǆ 中文 🙂"},           // outside the covered blocks: unchanged
+        // ASCII goes eight bytes at a time: the letters' neighbours stay as they are.
+        {"`az{@AZ[`az{@AZ[ `z", "`AZ{@AZ[`AZ{@AZ[ `Z"},
+        {"abcdefgh\x7f\x01mnopqrsé tail", "ABCDEFGH\x7f\x01MNOPQRSÉ TAIL"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(upperUtf8(c.in), c.out) << c.in;
