@@ -196,7 +196,9 @@ void Cursor::addTag(const TagDef &defIn)
     try {
         std::string chunk;
         const size_t len = t.header.recordLength;
-        const size_t perChunk = std::max<size_t>(1, (1u << 20) / len);
+        // 64 KiB at a time: the records are still in the processor's cache
+        // when their keys are computed.
+        const size_t perChunk = std::max<size_t>(1, (1u << 16) / len);
         for (uint32_t first = 1; first <= t.recordCount;) {
             const uint32_t k = uint32_t(std::min<size_t>(perChunk, t.recordCount - first + 1));
             chunk.resize(size_t(k) * len);

@@ -627,7 +627,7 @@ std::vector<std::vector<IndexEntry>> TableFile::collectEntries()
     for (auto &e : entries)
         e.reserve(recordCount);
     const size_t len = header.recordLength;
-    const size_t perChunk = std::max<size_t>(1, (1u << 20) / len);
+    const size_t perChunk = std::max<size_t>(1, (1u << 16) / len);
     std::string chunk;
     for (uint32_t first = 1; first <= recordCount;) {
         const uint32_t k = uint32_t(std::min<size_t>(perChunk, recordCount - first + 1));

@@ -310,7 +310,7 @@ void rewriteTable(TableFile &t, bool empty)
         uint64_t at = t.header.headerLength;
         std::string outBuf;
         if (!empty) {
-            const size_t perChunk = std::max<size_t>(1, (1u << 20) / len);
+            const size_t perChunk = std::max<size_t>(1, (1u << 16) / len);
             std::string chunk, memo, rec;
             for (uint32_t first = 1; first <= t.recordCount;) {
                 const uint32_t k = uint32_t(std::min<size_t>(perChunk, t.recordCount - first + 1));
