@@ -358,8 +358,9 @@ void TRecordPage::BuildButtons()
     connect(B_RDelete, &QPushButton::clicked, this, &TRecordPage::B_RDeleteClick);
     connect(B_RPrint, &QPushButton::clicked, this, &TRecordPage::B_RPrintClick);
     connect(B_RSynchro, &QPushButton::clicked, this, &TRecordPage::B_RSynchroClick);
+    // The action is disabled in read-only mode; Ctrl+N (the main window's
+    // key) calls B_NewClick whatever its state, as the read-only page allows.
     B_New = new QAction(QStringLiteral("&New Record"), this);
-    B_New->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(B_New, &QAction::triggered, this, &TRecordPage::B_NewClick);
 }
 

@@ -107,7 +107,7 @@ public:
     QLabel *RStatus;
     QWidget *Panel2;
     QPushButton *B_Prev, *B_Next, *B_RUndo, *B_RCopy, *B_RPaste, *B_RDelete, *B_RPrint, *B_RSynchro;
-    QAction *B_New;        // "&New Record", Ctrl+N (for the main window's bars and menu)
+    QAction *B_New;        // "&New Record" (for the main window's bars and menu; no key)
     QMenu *PopupMenu3;     // the page's menu
     QMenu *ViewCopyBuffer; // "&View Copy Buffer"
     QMenu *PopupMenu4;     // the labels' menu
