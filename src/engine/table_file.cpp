@@ -683,6 +683,7 @@ void TableFile::ensureIndexFile()
 
 void TableFile::beginChange()
 {
+    appendedInChange_ = 0;
     if (!writable)
         throw EngineError(ErrorCode::ReadOnly, "The table " + path + " cannot be written");
     if (index && !indexUpdating_) {
@@ -730,6 +731,7 @@ uint32_t TableFile::appendRecord(const std::string &rec)
     appendBuf_ += dbf::EndMark;
     pwriteAll(fd.get(), appendBuf_.data(), appendBuf_.size(), recordOffset(recno), path);
     recordCount = recno;
+    appendedInChange_ = recno;
     return recno;
 }
 
@@ -820,14 +822,18 @@ void TableFile::abortChange()
         } catch (const EngineError &) {
         }
     }
-    // A record appended by the failed change is cut off, so that it cannot
-    // be taken back as a post of a writer that died.
+    // A record the failed change appended at the end of the file is cut
+    // off again, so that it cannot be taken back later as the post of a
+    // writer that died (adoptRecordsOfDeadWriter).
     try {
-        const uint64_t end = recordOffset(recordCount + 1);
-        if (writable && fileSize(fd.get(), path) > end + 1 && ::ftruncate(fd.get(), off_t(end)) == 0)
-            pwriteAll(fd.get(), &dbf::EndMark, 1, end, path);
+        const uint32_t appended = appendedInChange_;
+        if (writable && appended != 0 && appended == recordCount + 1
+            && fileSize(fd.get(), path) == recordOffset(appended + 1) + 1
+            && ::ftruncate(fd.get(), off_t(recordOffset(appended))) == 0)
+            pwriteAll(fd.get(), &dbf::EndMark, 1, recordOffset(appended), path);
     } catch (const EngineError &) {
     }
+    appendedInChange_ = 0;
     if (bulkDepth_ == 0) {
         try {
             rebuildAllTags();

@@ -164,6 +164,7 @@ private:
     std::string appendBuf_;
     bool headerPending_ = false;     // the header's count is not yet on disk (bulk, exclusive)
     uint32_t committedCount_ = 0;    // records of the last completed change
+    uint32_t appendedInChange_ = 0;  // record appended by the change under way (0: none)
 
     // Read-ahead (see readRecord); guarded by the update lock like the rest.
     const char *recordBytes(uint32_t recno, bool wholeRecord) const;
