@@ -3,8 +3,9 @@
 //
 //   qb_bench [--dir DIR] [--runs N] [SIZE...]   sizes default to 10000 100000
 //
-// With --runs N every size is measured N times afresh and each time shown is
-// the median of the N (a loaded machine makes single runs vary widely).
+// With --runs N every size is measured N times afresh; each time shown is the
+// median of the N, the ratio the median of the N runs' ratios (a loaded
+// machine makes single runs vary widely).
 #include "bench_data.h"
 #include "bench_engine.h"
 #include "bench_sqlite.h"
@@ -29,6 +30,7 @@ struct Row {
     uint64_t records;
     double ours, theirs; // milliseconds
     std::string note;
+    double ratio = -1;   // with several runs: the median of the runs' ratios
 };
 
 double timeMs(const std::function<void()> &f)
@@ -75,16 +77,21 @@ void takeMedians(const std::vector<std::vector<Row>> &all, std::vector<Row> &row
 {
     const size_t count = all[0].size();
     for (size_t i = 0; i < count; ++i) {
-        std::vector<double> ours, theirs;
+        std::vector<double> ours, theirs, ratios;
         for (const auto &run : all) {
             ours.push_back(run[i].ours);
             theirs.push_back(run[i].theirs);
+            if (run[i].theirs > 0)
+                ratios.push_back(run[i].ours / run[i].theirs);
         }
         std::sort(ours.begin(), ours.end());
         std::sort(theirs.begin(), theirs.end());
+        std::sort(ratios.begin(), ratios.end());
         Row &r = rows[rows.size() - count + i];
         r.ours = ours[ours.size() / 2];
         r.theirs = theirs[theirs.size() / 2];
+        if (!ratios.empty())
+            r.ratio = ratios[ratios.size() / 2];
     }
 }
 
@@ -139,7 +146,7 @@ int main(int argc, char **argv)
                 std::string(14, '-').c_str(), std::string(14, '-').c_str(), std::string(9, '-').c_str());
     for (const Row &r : rows) {
         std::printf("| %-40s | %9llu | %12.3f | %12.3f | %7.2f |%s%s\n", r.operation.c_str(),
-                    (unsigned long long)r.records, r.ours, r.theirs, r.theirs > 0 ? r.ours / r.theirs : 0.0,
+                    (unsigned long long)r.records, r.ours, r.theirs, r.ratio >= 0 ? r.ratio : r.theirs > 0 ? r.ours / r.theirs : 0.0,
                     r.note.empty() ? "" : " ", r.note.c_str());
     }
     return 0;
