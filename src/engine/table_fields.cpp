@@ -113,13 +113,20 @@ void Cursor::setText(int i, std::string_view text, bool cut)
     d->requireWritableField(f);
     switch (f.desc.type) {
     case 'C': {
-        std::string enc = d->encodeFor(f, text);
+        // Plain ASCII is the same bytes in every code page: stored as given,
+        // without building a converted copy.
+        std::string converted;
+        std::string_view enc = text;
+        if (std::any_of(text.begin(), text.end(), [](char c) { return uint8_t(c) >= 0x80; })) {
+            converted = d->encodeFor(f, text);
+            enc = converted;
+        }
         if (enc.size() > size_t(f.width)) {
             const size_t kept = dbf::trimRight(enc).size();
             if (kept <= size_t(f.width)) {
-                enc.resize(kept);
+                enc = enc.substr(0, kept);
             } else if (cut) {
-                enc.resize(cutAtCharacter(d->t->codePage, enc, size_t(f.width)));
+                enc = enc.substr(0, cutAtCharacter(d->t->codePage, enc, size_t(f.width)));
             } else {
                 throw EngineError(ErrorCode::InvalidArgument, "Field " + f.desc.name + ": the text is longer than "
                                                                   + std::to_string(f.width) + " bytes");
