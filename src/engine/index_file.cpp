@@ -596,7 +596,16 @@ void sortSlots(std::vector<SortSlot> &slots, size_t begin, size_t end, size_t at
                   [at](const SortSlot &a, const SortSlot &b) { return slotLess(a, b, at); });
         return;
     }
-    bool same = true;   // keys padded with blanks share many digits: no sort then
+    // Keys padded with blanks share long stretches: skip every digit the
+    // whole range shares (and no key ends in) in one pass.
+    size_t common = slots[begin].size;
+    for (size_t i = begin + 1; i < end && common > at; ++i) {
+        const size_t n = std::min<size_t>(common, slots[i].size);
+        common = size_t(std::mismatch(slots[i].key + at, slots[i].key + n, slots[begin].key + at).first - slots[i].key);
+    }
+    if (common >= at + 8)
+        at += (common - at) / 8 * 8;
+    bool same = true;   // one digit for all: no sort
     for (size_t i = begin; i < end; ++i) {
         slots[i].digit = keyDigit(slots[i], at);
         same = same && slots[i].digit == slots[begin].digit;
