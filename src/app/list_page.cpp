@@ -407,6 +407,7 @@ void TListPage::ShowRows()
     // that refreshing never takes it from a field the user is typing in.
     if (focus && isVisible() && (!QApplication::focusWidget() || rows_.contains(QApplication::focusWidget())))
         focus->setFocus();
+    emit RowsShown();
 }
 
 void TListPage::UpdateLetterBar()

@@ -113,6 +113,8 @@ public:
     std::function<QStringList()> CopyBufferItems;
 
 signals:
+    // The rows show a newly read page.
+    void RowsShown();
     // "&Font..." closed with OK: the new font (already applied to the rows).
     void ListFontChanged(const QFont &font);
     // "C&olor...": the colour dialog for "Record Buttons".
