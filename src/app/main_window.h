@@ -5,14 +5,21 @@
 // is shown, and on close settles the record and writes every setting back
 // before the tables are closed and the clean-shutdown marker is written.
 //
+// The two pages are wired here: the list page reads the view the record page
+// edits, header.dat fills the list's column header, the sort button and the
+// "&Records" menu open the sort and filter dialogs, and after each the view
+// is rebuilt and both pages refreshed. The sort order, the header and the
+// filters are written back when the window closes.
+//
 // Pieces that come later plug in here rather than changing the shutdown:
-// they register the writers of their state (StateSavers) and the record
-// page supplies SetSettleRecord. F1 opens the help topic of the focused
-// control: the property "helpTopic" (int) of it or of the nearest control
-// around it that has one; the window's own topic is 1.
+// they register the writers of their state (StateSavers). F1 opens the help
+// topic of the focused control: the property "helpTopic" (int) of it or of
+// the nearest control around it that has one; the window's own topic is 1.
 #pragma once
 
+#include "filter_list.h"
 #include "session.h"
+#include "sort_order.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -21,16 +28,23 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QMenu;
 class QSplitter;
 
 namespace qb::store {
 class TMessages;
+class TRecordViewHooks;
 class TTableSet;
 class TViewHooks;
 } // namespace qb::store
 
 namespace qb::app {
+
+class TListPage;
+class TListPageLogic;
+class TPositionIndicator;
+class TRecordPage;
 
 class TForm3 : public QMainWindow {
     Q_OBJECT
@@ -38,8 +52,9 @@ public:
     // Runs the window's creation: table objects, opening the database and the
     // caption, the placement (top = 1, at the screen's right edge, or as
     // wnd.dat says). When the database cannot be opened the window closes
-    // itself as soon as it has been shown. `hooks` (may be null) serve the
-    // sort order and filters of the record table.
+    // itself as soon as it has been shown. `hooks` serve the sort order and
+    // filters of the record table; when null the window makes the standard
+    // ones (store::TRecordViewHooks on SortOrder() and FilterList()).
     explicit TForm3(store::TMessages &messages, store::TViewHooks *hooks = nullptr, QWidget *parent = nullptr);
     ~TForm3() override;
 
@@ -54,7 +69,7 @@ public:
 
     // Settling the current record before the window closes or the session
     // ends: true when the record was stored or its changes may be dropped.
-    // Until the record page supplies one, there is nothing to settle.
+    // The record page's settling by default; tests may replace it.
     void SetSettleRecord(std::function<bool()> settle) { settleRecord_ = std::move(settle); }
     bool SettleRecord() const { return settleRecord_ ? settleRecord_() : true; }
 
@@ -74,16 +89,48 @@ public:
     void Shutdown();
     bool ShutdownDone() const { return shutdownDone_; }
 
+    // What every command that opens a dialog or changes the view does first:
+    // the record page settles its record (a freshly stored new record becomes
+    // current). False when the user kept the record: the command stops.
+    bool PrepareForDialog();
+
+    // The view after a change of order, filter or database: letter tabs
+    // reset and recounted, letter 'A', Table1 opened again on the record
+    // table and the first record of the view shown.
+    void Reopen();
+
+    // The sort change of the sort dialog and the sort button's menus (the
+    // record is settled first). True when the new order is in force.
+    bool ApplySortOrder(const store::TSortSelection &wanted);
+    // Shows the view of a filter state (the sort button's filter menu).
+    bool ApplyFilterState(store::TFilterState state);
+    // Rewrites every record's filter mark from the filter list and shows
+    // "Normal Filter" (the filter dialog's "A&pply", a loaded filter template).
+    bool ApplyFilter();
+
+    // Runs the dialogs the window opens (sort, filter); exec() by default.
+    // Tests set it to drive a dialog and return its result.
+    std::function<int(QDialog &)> RunDialog;
+
     QMenu *FileMenu;
+    QMenu *RecordsMenu;
     QMenu *HelpMenu;
     QAction *B_Exit;
+    QAction *B_Sort;   // "&Sort..."
+    QAction *B_Filter; // "&Filter..."
     QAction *B_Help;
     QAction *B_About;
     QSplitter *Splitter;
-    QWidget *LeftPage;  // the list page
-    QWidget *RightPage; // the record page
+    QWidget *LeftPage;  // holds the list page
+    QWidget *RightPage; // holds the record page
+    TListPage *ListPage;
+    TRecordPage *RecordPage;
+    TPositionIndicator *PositionIndicator; // PgR_Lbl and Perc_Lbl under the record page
+    TListPageLogic &ListLogic() { return *listLogic_; }
 
     void B_ExitClick();
+    void B_SortClick();
+    void B_FilterClick();
     void B_HelpClick();
     void B_AboutClick();
 
@@ -102,9 +149,17 @@ private:
     void PlaceWindow();
     void FirstShown();
     void ApplyRightPageWidth();
+    void CreatePages();
+    void ConnectSortButton();
+    void RegisterStateSavers();
+    void ShowViewState();
+    void ReshowRecord(qint64 position, bool wasNew);
+    int ExecDialog(QDialog &dialog);
 
     store::TMessages &messages_;
+    std::unique_ptr<store::TRecordViewHooks> ownHooks_;
     std::unique_ptr<store::TTableSet> tables_;
+    std::unique_ptr<TListPageLogic> listLogic_;
     TStateSavers savers_;
     std::function<bool()> settleRecord_;
     std::function<void()> reminderCheck_;

@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "about_box.h"
+#include "filter_list.h"
 #include "help_window.h"
 #include "main_window.h"
 #include "product.h"
@@ -39,6 +40,8 @@ bool TProgram::Start()
     }
 
     store::LoadReminderDates();
+    // The filters read numbers and dates in the locale's notation.
+    store::FilterList().Formats = startup_.Locale;
     mainWindow_ = std::make_unique<TForm3>(messages_);
     splash_.reset();
     mainWindow_->show();

@@ -3,11 +3,22 @@
 #include "main_window.h"
 #include "program.h"
 
+#include "filter_dlg.h"
+#include "list_page.h"
+#include "list_page_link.h"
+#include "list_page_logic.h"
+#include "record_page.h"
 #include "settings.h"
+#include "sort_button.h"
+#include "sort_dlg.h"
+#include "sort_order.h"
 #include "tables.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,6 +27,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +80,9 @@ protected:
             program->Finish();
         program.reset();
         Settings() = store::TSettings();
+        store::SortOrder().Reset();
+        store::FilterList().ClearConditions();
+        store::FilterList().FilterState = store::FilterAllRecords;
     }
 
     // Start-up as the program runs it, and the event loop's first turns.
@@ -119,6 +134,27 @@ protected:
             files[path] = Read(path);
         }
         return files;
+    }
+
+    // Appends records to the open record table (each takes an entry number).
+    void AddRecords(app::TForm3 *window, const QStringList &titles)
+    {
+        engine::Cursor &c = window->Tables().RecordTable.Cursor();
+        for (const QString &title : titles) {
+            c.append();
+            c.setText("TITLE", title.toStdString());
+            c.post();
+        }
+    }
+
+    // The first column of every list row showing a record.
+    static QStringList ListTitles(app::TForm3 *window)
+    {
+        QStringList titles;
+        for (const app::TListRow &row : window->ListLogic().Rows())
+            if (row.HasRecord)
+                titles.append(row.Columns.value(0).Text);
+        return titles;
     }
 
     QString programDir;
@@ -327,6 +363,151 @@ TEST_F(MainWindowTest, F1OpensTheHelpTopicOfTheFocusedControl)
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
+    window->close();
+}
+
+TEST_F(MainWindowTest, ATitleTypedIntoTheRecordPageIsStoredListedAndShownNextRun)
+{
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    messages.shown.clear();
+    app::TRecordPage *page = window->RecordPage;
+    ASSERT_TRUE(page->isVisible());
+    ASSERT_TRUE(window->ListPage->isVisible());
+    EXPECT_TRUE(page->Logic().IsNewRecord); // an empty database starts on a new record
+    EXPECT_TRUE(ListTitles(window).isEmpty());
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    page->Field(1)->setFocus();
+    QTest::keyClicks(page->Field(1), "Zork");
+    // Ctrl+N leaves the record for a new one: the typed one is stored.
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(page->Logic().IsNewRecord);
+    EXPECT_EQ(page->Value(1).Text, "");
+
+    engine::Cursor &c = window->Tables().RecordTable.Cursor();
+    ASSERT_EQ(c.recordCount(), 1u);
+    ASSERT_TRUE(c.first());
+    EXPECT_EQ(c.getText("TITLE"), "Zork");
+    EXPECT_EQ(c.getDecimal(0).truncated(), 2);
+    EXPECT_EQ(ListTitles(window), QStringList{"Zork"});
+    EXPECT_EQ(window->ListLogic().Rows()[0].EntryNo, 2);
+    EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join(" | ").toStdString();
+
+    // The next run opens on it, in the list and on the record page.
+    window->B_Exit->trigger();
+    program->Finish();
+    program.reset();
+    Settings() = store::TSettings();
+    window = Start();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ListTitles(window), QStringList{"Zork"});
+    EXPECT_EQ(window->ListLogic().SelectedRow, 0);
+    EXPECT_EQ(window->RecordPage->Value(1).Text, "Zork");
+    EXPECT_FALSE(window->RecordPage->Logic().IsNewRecord);
+    window->close();
+}
+
+TEST_F(MainWindowTest, SortDialogMakesOrReusesTheTagAndExitWritesTheOrder)
+{
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    messages.shown.clear();
+    AddRecords(window, {"Mango", "apple", "Kiwi", "Avocado"});
+    const int title = window->Tables().RecordTable.Cursor().fieldIndex("TITLE");
+    ASSERT_GE(title, 2);
+
+    // The dialog is driven as a user would: the field by its caption, a direction.
+    struct Choice {
+        QString field;
+        bool descending;
+    };
+    Choice choice;
+    int dialogs = 0;
+    window->RunDialog = [&](QDialog &dialog) {
+        ++dialogs;
+        auto *sort = qobject_cast<store::TSortDlg *>(&dialog);
+        if (!sort) {
+            ADD_FAILURE() << "not the sort dialog";
+            return int(QDialog::Rejected);
+        }
+        const int i = sort->Sort_CB->findText(choice.field);
+        EXPECT_GE(i, 0) << choice.field.toStdString();
+        sort->Sort_CB->setCurrentIndex(i);
+        (choice.descending ? sort->Descending1 : sort->Ascending1)->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    const auto tagCount = [&] {
+        window->Tables().RecordTable.UpdateIndexDefs();
+        return window->Tables().RecordTable.IndexDefs.size();
+    };
+    const size_t tagsAtStart = tagCount();
+
+    choice = {"Application Name:", false};
+    window->B_Sort->trigger();
+    EXPECT_EQ(store::SortOrder().SortField1, title);
+    EXPECT_EQ(tagCount(), tagsAtStart + 1);
+    // Letter tabs: the view is letter 'A', the record page on its first record.
+    EXPECT_EQ(ListTitles(window), (QStringList{"apple", "Avocado"}));
+    EXPECT_EQ(window->RecordPage->Value(1).Text, "apple");
+    EXPECT_EQ(window->PositionIndicator->PgR_Lbl->text(), "1");
+    EXPECT_EQ(window->ListPage->SortButton1->Label1(), "Application Name:");
+
+    // Back to entry order and to the title again: the title's tag is reused.
+    choice = {"Entry Order", false};
+    window->B_Sort->trigger();
+    EXPECT_EQ(store::SortOrder().SortField1, 0);
+    EXPECT_EQ(ListTitles(window), (QStringList{"Mango", "apple", "Kiwi", "Avocado"}));
+    choice = {"Application Name:", true};
+    window->B_Sort->trigger();
+    choice = {"Application Name:", false};
+    window->B_Sort->trigger();
+    EXPECT_EQ(dialogs, 4);
+    EXPECT_EQ(tagCount(), tagsAtStart + 2); // one more for the descending order only
+    EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join(" | ").toStdString();
+
+    window->B_Exit->trigger();
+    QByteArray order(4, '\0'); // title ascending, no second field
+    order[0] = char(title);
+    EXPECT_EQ(Read(dataDir + "/data.idx"), order);
+    EXPECT_TRUE(QFileInfo(dataDir + "/header.dat").isFile());
+    EXPECT_TRUE(QFileInfo(dataDir + "/filter.dat").isFile());
+}
+
+TEST_F(MainWindowTest, FilterScopeChosenInTheDialogChangesTheView)
+{
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    messages.shown.clear();
+    AddRecords(window, {"Alpha", "Beta"});
+    window->Reopen();
+    ASSERT_EQ(ListTitles(window), (QStringList{"Alpha", "Beta"}));
+
+    // With no condition every record is marked as matching: the reversed
+    // view is empty and the record page offers a new record.
+    store::TFilterState scope = store::FilterReversed;
+    window->RunDialog = [&](QDialog &dialog) {
+        auto *filter = qobject_cast<store::TFilterDlg *>(&dialog);
+        if (!filter) {
+            ADD_FAILURE() << "not the filter dialog";
+            return int(QDialog::Rejected);
+        }
+        filter->ScopeButtons->button(scope)->click();
+        filter->CancelBtn->click(); // "&OK"
+        return filter->result();
+    };
+    window->B_Filter->trigger();
+    EXPECT_EQ(store::FilterList().FilterState, store::FilterReversed);
+    EXPECT_EQ(window->ListPage->SortButton1->FilterState(), store::fsReversed);
+    EXPECT_TRUE(ListTitles(window).isEmpty());
+    EXPECT_TRUE(window->RecordPage->Logic().IsNewRecord);
+
+    scope = store::FilterNormal;
+    window->B_Filter->trigger();
+    EXPECT_EQ(ListTitles(window), (QStringList{"Alpha", "Beta"}));
+    EXPECT_EQ(window->RecordPage->Value(1).Text, "Alpha");
+    EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join(" | ").toStdString();
     window->close();
 }
 
