@@ -333,6 +333,23 @@ bool Cursor::hasRange() const { return d->ranged; }
 
 // ================================================================= moving
 
+namespace {
+
+// Moving leaves a pending edit or insert by posting it (as leaving a record
+// does), then steps under the table's shared lock with the cursor in sync.
+template <class Step>
+auto moveWith(Cursor &cursor, Cursor::Impl &d, Step step)
+{
+    d.requireOpen();
+    if (d.state != Cursor::State::Browse)
+        cursor.post();
+    Guard g(*d.t, false);
+    d.sync();
+    return step();
+}
+
+} // namespace
+
 uint64_t Cursor::recordCount()
 {
     d->requireOpen();
@@ -343,121 +360,95 @@ uint64_t Cursor::recordCount()
 
 bool Cursor::first()
 {
-    d->requireOpen();
-    if (d->state != State::Browse)
-        post();
-    Guard g(*d->t, false);
-    d->sync();
-    return d->doFirst();
+    return moveWith(*this, *d, [&] { return d->doFirst(); });
 }
 
 bool Cursor::last()
 {
-    d->requireOpen();
-    if (d->state != State::Browse)
-        post();
-    Guard g(*d->t, false);
-    d->sync();
-    return d->doLast();
+    return moveWith(*this, *d, [&] { return d->doLast(); });
 }
 
 bool Cursor::next()
 {
-    d->requireOpen();
-    if (d->state != State::Browse)
-        post();
-    Guard g(*d->t, false);
-    d->sync();
-    return d->doNext();
+    return moveWith(*this, *d, [&] { return d->doNext(); });
 }
 
 bool Cursor::prior()
 {
-    d->requireOpen();
-    if (d->state != State::Browse)
-        post();
-    Guard g(*d->t, false);
-    d->sync();
-    return d->doPrior();
+    return moveWith(*this, *d, [&] { return d->doPrior(); });
 }
 
 int64_t Cursor::moveBy(int64_t n)
 {
-    d->requireOpen();
-    if (d->state != State::Browse)
-        post();
-    Guard g(*d->t, false);
-    d->sync();
-    if (n == 0 || !d->onRecord) {
-        if (!d->onRecord && n != 0) {
-            // From an empty position, a move forward starts at the first record.
-            if (n > 0 && d->doFirst())
-                return 1 + [&] { int64_t m = 0; while (m < n - 1 && d->doNext()) ++m; return m; }();
+    return moveWith(*this, *d, [&]() -> int64_t {
+        if (n == 0 || !d->onRecord) {
+            if (!d->onRecord && n != 0) {
+                // From an empty position, a move forward starts at the first record.
+                if (n > 0 && d->doFirst())
+                    return 1 + [&] { int64_t m = 0; while (m < n - 1 && d->doNext()) ++m; return m; }();
+                return 0;
+            }
+            d->reloadCurrent();
             return 0;
         }
-        d->reloadCurrent();
-        return 0;
-    }
-    if (d->tagged()) {
-        bool exact;
-        const int64_t p = d->tagPos(exact);
-        const int64_t c = int64_t(d->count());
-        if (c == 0) {
-            d->setEmpty();
-            return 0;
+        if (d->tagged()) {
+            bool exact;
+            const int64_t p = d->tagPos(exact);
+            const int64_t c = int64_t(d->count());
+            if (c == 0) {
+                d->setEmpty();
+                return 0;
+            }
+            // A gone record sits between its neighbours.
+            const int64_t base = exact ? p : (n > 0 ? p - 1 : p);
+            const int64_t target = base + n;
+            if (target >= c) {
+                d->goPos(uint64_t(c - 1));
+                d->eof = true;
+                d->bof = false;
+                return (c - 1) - base;
+            }
+            if (target < 0) {
+                d->goPos(0);
+                d->bof = true;
+                d->eof = false;
+                return -base;
+            }
+            d->goPos(uint64_t(target));
+            d->bof = d->eof = false;
+            return n;
         }
-        // A gone record sits between its neighbours.
-        const int64_t base = exact ? p : (n > 0 ? p - 1 : p);
-        const int64_t target = base + n;
-        if (target >= c) {
-            d->goPos(uint64_t(c - 1));
-            d->eof = true;
-            d->bof = false;
-            return (c - 1) - base;
+        int64_t moved = 0;
+        if (n > 0) {
+            while (moved < n && d->doNext())
+                ++moved;
+        } else {
+            while (moved > n && d->doPrior())
+                --moved;
         }
-        if (target < 0) {
-            d->goPos(0);
-            d->bof = true;
-            d->eof = false;
-            return -base;
-        }
-        d->goPos(uint64_t(target));
-        d->bof = d->eof = false;
-        return n;
-    }
-    int64_t moved = 0;
-    if (n > 0) {
-        while (moved < n && d->doNext())
-            ++moved;
-    } else {
-        while (moved > n && d->doPrior())
-            --moved;
-    }
-    return moved;
+        return moved;
+    });
 }
 
 bool Cursor::goToPosition(uint64_t n)
 {
-    d->requireOpen();
-    if (d->state != State::Browse)
-        post();
-    Guard g(*d->t, false);
-    d->sync();
-    const uint64_t c = d->count();
-    if (n < c) {
-        d->goPos(n);
-        d->bof = n == 0;
-        d->eof = false;
-        return true;
-    }
-    if (c == 0) {
-        d->setEmpty();
+    return moveWith(*this, *d, [&] {
+        const uint64_t c = d->count();
+        if (n < c) {
+            d->goPos(n);
+            d->bof = n == 0;
+            d->eof = false;
+            return true;
+        }
+        if (c == 0) {
+            d->setEmpty();
+            return false;
+        }
+        d->goPos(c - 1);
+        d->eof = true;
+        d->bof = false;
         return false;
-    }
-    d->goPos(c - 1);
-    d->eof = true;
-    d->bof = false;
-    return false;
+    });
 }
 
 uint64_t Cursor::position()
