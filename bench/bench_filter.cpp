@@ -4,6 +4,7 @@
 // and the longest wait between two turns of the window system.
 //
 //   qb_bench_filter [--dir DIR] [SIZE...]     sizes default to 100000
+#include "bench_sizes.h"
 #include "filter_list.h"
 #include "filter_progress.h"
 #include "settings.h"
@@ -163,31 +164,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString base;
-    std::vector<qint64> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--dir" && i + 1 < argc)
-            base = QString::fromLocal8Bit(argv[++i]);
-        else
-            sizes.push_back(std::stoll(a));
-    }
-    if (sizes.empty())
-        sizes = {100000};
-    QTemporaryDir tmp;
-    if (base.isEmpty())
-        base = tmp.path();
-    Settings().ProgramDir = QStringLiteral(QB_BENCH_PROGRAM_DIR);
-    for (qint64 n : sizes) {
-        const QString dir = base + "/filter_n" + QString::number(n);
-        QDir(dir).removeRecursively();
-        QDir().mkpath(dir);
-        try {
-            RunSize(n, dir);
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "failed: %s\n", e.what());
-            return 1;
-        }
-    }
-    return 0;
+    return RunBenchSizes(argc, argv, "filter", RunSize);
 }

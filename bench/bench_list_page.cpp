@@ -4,6 +4,7 @@
 // going to a position near the end of the view (the record page follows).
 //
 //   qb_bench_list_page [--dir DIR] [SIZE...]     sizes default to 100000
+#include "bench_sizes.h"
 #include "field_layout.h"
 #include "filter_list.h"
 #include "list_page_logic.h"
@@ -170,31 +171,5 @@ void RunSize(qint64 n, const QString &dir)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QString base;
-    std::vector<qint64> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--dir" && i + 1 < argc)
-            base = QString::fromLocal8Bit(argv[++i]);
-        else
-            sizes.push_back(std::stoll(a));
-    }
-    if (sizes.empty())
-        sizes = {100000};
-    QTemporaryDir tmp;
-    if (base.isEmpty())
-        base = tmp.path();
-    Settings().ProgramDir = QStringLiteral(QB_BENCH_PROGRAM_DIR);
-    for (qint64 n : sizes) {
-        const QString dir = base + "/list_n" + QString::number(n);
-        QDir(dir).removeRecursively();
-        QDir().mkpath(dir);
-        try {
-            RunSize(n, dir);
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "failed: %s\n", e.what());
-            return 1;
-        }
-    }
-    return 0;
+    return RunBenchSizes(argc, argv, "list", RunSize);
 }
