@@ -166,6 +166,7 @@ void TForm3::CreatePages()
     indicatorRow->addWidget(PositionIndicator);
     static_cast<QVBoxLayout *>(RightPage->layout())->addLayout(indicatorRow);
     ConnectPages(*ListPage, *RecordPage, PositionIndicator);
+    ListPage->installEventFilter(this);
     TListPageLogic *list = listLogic_.get();
     connect(RecordPage, &TRecordPage::helpRequested, this, [](int topic) { ShowHelp(topic); });
     connect(ListPage, &TListPage::HelpRequested, this, [](int topic) { ShowHelp(topic); });
@@ -220,19 +221,32 @@ void TForm3::ShowViewState() { ListPage->ShowSortState(); }
 void TForm3::Reopen()
 {
     listLogic_->ViewChanged();
-    RecordPage->OpenTable();
-    RecordPage->ShowRecord(0);
+    if (RecordPage->OpenTable())
+        RecordPage->ShowRecord(0);
     // The row of the record shown is highlighted.
     listLogic_->RefreshList();
+    FocusSelectedRow();
+}
+
+void TForm3::FocusSelectedRow()
+{
+    if (!isVisible())
+        return;
+    const QVector<TFormatedButton *> &rows = ListPage->RowButtons();
+    const int selected = listLogic_->SelectedRow;
+    if (TFormatedButton *row = selected >= 0 && selected < rows.size() ? rows[selected] : rows.value(0))
+        row->setFocus();
 }
 
 // Table1 opened again on an unchanged view, with the record it showed.
 void TForm3::ReshowRecord(qint64 position, bool wasNew)
 {
-    RecordPage->OpenTable();
-    const qint64 count = RecordPage->Logic().ViewCount();
-    RecordPage->ShowRecord(wasNew || position <= 0 ? count : std::min(position - 1, count));
+    if (RecordPage->OpenTable()) {
+        const qint64 count = RecordPage->Logic().ViewCount();
+        RecordPage->ShowRecord(wasNew || position <= 0 ? count : std::min(position - 1, count));
+    }
     listLogic_->RefreshList();
+    FocusSelectedRow();
 }
 
 bool TForm3::ApplySortOrder(const store::TSortSelection &wanted)
@@ -377,6 +391,15 @@ bool TForm3::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Splitter && event->type() == QEvent::Resize && !shownOnce_)
         ApplyRightPageWidth();
+    // A wider or narrower list page gives its rows new column widths, which
+    // clears their texts: the page is read again once the resizing is over.
+    if (watched == ListPage && event->type() == QEvent::Resize && !rowsRefreshQueued_) {
+        rowsRefreshQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            rowsRefreshQueued_ = false;
+            listLogic_->RefreshList();
+        });
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -462,6 +485,8 @@ void TForm3::B_SortClick()
     store::TSortDlg dialog(store::SortOrder().Selection(), this);
     if (ExecDialog(dialog) == QDialog::Accepted)
         ApplySortOrder(dialog.Selection());
+    else
+        FocusSelectedRow();
 }
 
 void TForm3::B_FilterClick()
@@ -479,6 +504,7 @@ void TForm3::B_FilterClick()
     ExecDialog(dialog);
     switch (dialog.Result()) {
     case store::TFilterDlg::Outcome::Unchanged:
+        FocusSelectedRow();
         break;
     case store::TFilterDlg::Outcome::Apply:
         ApplyFilter();

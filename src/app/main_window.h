@@ -154,6 +154,8 @@ private:
     void RegisterStateSavers();
     void ShowViewState();
     void ReshowRecord(qint64 position, bool wasNew);
+    // After a command: the focus goes to the selected row (or row 0).
+    void FocusSelectedRow();
     int ExecDialog(QDialog &dialog);
 
     store::TMessages &messages_;
@@ -167,6 +169,7 @@ private:
     bool databaseOpen_ = false;
     bool shownOnce_ = false;
     bool shutdownDone_ = false;
+    bool rowsRefreshQueued_ = false;
     QList<QPointer<QWidget>> minimisedWithMe_;
 };
 

@@ -404,6 +404,14 @@ TEST_F(MainWindowTest, ATitleTypedIntoTheRecordPageIsStoredListedAndShownNextRun
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(ListTitles(window), QStringList{"Zork"});
     EXPECT_EQ(window->ListLogic().SelectedRow, 0);
+    // The row on screen shows it too.
+    const QVector<app::TButtonColumn> shown = window->ListPage->RowButtons().value(0)->Columns();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown[0].Text, "Zork");
+    // and keeps showing it when the window is widened.
+    window->resize(window->width() + 120, window->height());
+    QTest::qWait(20);
+    EXPECT_EQ(window->ListPage->RowButtons().value(0)->Columns().value(0).Text, "Zork");
     EXPECT_EQ(window->RecordPage->Value(1).Text, "Zork");
     EXPECT_FALSE(window->RecordPage->Logic().IsNewRecord);
     window->close();
