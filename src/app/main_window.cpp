@@ -7,6 +7,7 @@
 #include "help_pages.h"
 #include "help_window.h"
 #include "list_header.h"
+#include "lookup.h"
 #include "list_page.h"
 #include "list_page_link.h"
 #include "list_page_logic.h"
@@ -501,6 +502,14 @@ void TForm3::B_FilterClick()
     }
     store::TFilterDlg dialog(store::FilterList(), fields, store::FieldLabels(), messages_, this);
     dialog.Locale = editors::EditorLocale::fromSystem();
+    // "&Populate" offers the entries of the field's lookup list.
+    dialog.LookupValues = [this](int fieldNo) -> std::optional<QStringList> {
+        const QString list = RecordPage->GetListName(fieldNo - store::SystemFieldCount);
+        QStringList entries;
+        if (list.isEmpty() || !search::LoadListEntries(store::Settings().DatabaseDir, list, entries, messages_))
+            return std::nullopt;
+        return entries;
+    };
     ExecDialog(dialog);
     switch (dialog.Result()) {
     case store::TFilterDlg::Outcome::Unchanged:

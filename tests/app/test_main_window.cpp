@@ -501,6 +501,10 @@ TEST_F(MainWindowTest, FilterScopeChosenInTheDialogChangesTheView)
             ADD_FAILURE() << "not the filter dialog";
             return int(QDialog::Rejected);
         }
+        // "&Populate" reads a lookup field's list; a plain text field has none.
+        const engine::Cursor &c = window->Tables().RecordTable.Cursor();
+        EXPECT_TRUE(filter->LookupValues(c.fieldIndex("PRODUCER")).has_value());
+        EXPECT_FALSE(filter->LookupValues(c.fieldIndex("TITLE")).has_value());
         filter->ScopeButtons->button(scope)->click();
         filter->CancelBtn->click(); // "&OK"
         return filter->result();
