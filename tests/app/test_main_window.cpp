@@ -310,6 +310,10 @@ TEST_F(MainWindowTest, ADatabaseThatWillNotOpenClosesTheWindowAtOnce)
     ASSERT_TRUE(QDir().mkpath(dataDir + "/BACKUP"));
     const QByteArray damaged = "not a table at all";
     Write(dataDir + "/master.dbf", damaged);
+    // The view's files of the database that would not open are kept as they are.
+    const QByteArray order("\x05\x01\x00\x00", 4);
+    Write(dataDir + "/data.idx", order);
+    Write(dataDir + "/header.dat", "kept");
     messages.answers = {false}; // "Retry?" after the silent retries: No
     app::TForm3 *window = Start();
     ASSERT_NE(window, nullptr);
@@ -320,6 +324,9 @@ TEST_F(MainWindowTest, ADatabaseThatWillNotOpenClosesTheWindowAtOnce)
     EXPECT_TRUE(window->ShutdownDone());
     EXPECT_EQ(Read(dataDir + "/shut.dat"), "@a$)\r\n");
     EXPECT_EQ(Read(dataDir + "/master.dbf"), damaged); // never replaced
+    EXPECT_EQ(Read(dataDir + "/data.idx"), order);
+    EXPECT_EQ(Read(dataDir + "/header.dat"), "kept");
+    EXPECT_FALSE(QFileInfo::exists(dataDir + "/filter.dat"));
 }
 
 TEST_F(MainWindowTest, MinimisingTheMainWindowMinimisesTheProgram)
