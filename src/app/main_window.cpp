@@ -49,6 +49,7 @@ constexpr int kDefaultWidth = 820;
 constexpr int kDefaultHeight = 580;
 constexpr int kDefaultRightPageWidth = 430;
 constexpr int kWindowHelpTopic = 1;
+constexpr int kColumnHeaderHelpTopic = 104;
 
 QWidget *MakePage(const QString &name, QWidget *parent)
 {
@@ -182,6 +183,12 @@ void TForm3::CreatePages()
     newRecord->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(newRecord, &QAction::triggered, RecordPage, &TRecordPage::B_NewClick);
     addAction(newRecord);
+
+    // Help topics of the sort button and the column header (F1 and their menus).
+    ListPage->SortButton1->setProperty("helpTopic", store::kSortButtonHelpTopic);
+    ListPage->TellarHeader1->setProperty("helpTopic", kColumnHeaderHelpTopic);
+    ListPage->TellarHeader1->SetHelpTopic(kColumnHeaderHelpTopic);
+    connect(ListPage->TellarHeader1, &store::TTellarHeader::helpRequested, this, [](int topic) { ShowHelp(topic); });
 
     ConnectSortButton();
 }

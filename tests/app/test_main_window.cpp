@@ -13,6 +13,7 @@
 #include "sort_dlg.h"
 #include "sort_order.h"
 #include "tables.h"
+#include "tellar_header.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -359,7 +360,8 @@ TEST_F(MainWindowTest, F1OpensTheHelpTopicOfTheFocusedControl)
     struct Case {
         QWidget *focus;
         int topic;
-    } cases[] = {{field, 36}, {window->LeftPage, 1}};
+    } cases[] = {{field, 36}, {window->LeftPage, 1}, {window->ListPage->TellarHeader1, 104},
+                 {window->ListPage->SortButton1, 103}};
     for (const Case &c : cases) {
         c.focus->setFocusPolicy(Qt::StrongFocus);
         c.focus->setFocus();
