@@ -328,12 +328,15 @@ void TListPage::LayoutPage()
 
     const int wanted = ListRowCount(height(), Row0Top(), panelHeight, RowHeight());
     const bool countChanged = wanted != rows_.size();
-    if (oldHeaderWidth != TellarHeader1->width())
+    // New column widths replace a row's columns and so clear their texts:
+    // the page is read again whenever the rows or their columns changed.
+    const bool widthChanged = oldHeaderWidth != TellarHeader1->width();
+    if (widthChanged)
         for (TFormatedButton *row : rows_)
             ApplyColumns(row);
     CreateRows(wanted);
     LayoutRows();
-    if (countChanged)
+    if (countChanged || widthChanged)
         logic_.RefreshList();
 }
 

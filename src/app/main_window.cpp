@@ -168,7 +168,6 @@ void TForm3::CreatePages()
     indicatorRow->addWidget(PositionIndicator);
     static_cast<QVBoxLayout *>(RightPage->layout())->addLayout(indicatorRow);
     ConnectPages(*ListPage, *RecordPage, PositionIndicator);
-    ListPage->installEventFilter(this);
     TListPageLogic *list = listLogic_.get();
     connect(RecordPage, &TRecordPage::helpRequested, this, [](int topic) { ShowHelp(topic); });
     connect(ListPage, &TListPage::HelpRequested, this, [](int topic) { ShowHelp(topic); });
@@ -399,15 +398,6 @@ bool TForm3::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Splitter && event->type() == QEvent::Resize && !shownOnce_)
         ApplyRightPageWidth();
-    // A wider or narrower list page gives its rows new column widths, which
-    // clears their texts: the page is read again once the resizing is over.
-    if (watched == ListPage && event->type() == QEvent::Resize && !rowsRefreshQueued_) {
-        rowsRefreshQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            rowsRefreshQueued_ = false;
-            listLogic_->RefreshList();
-        });
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 

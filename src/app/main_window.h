@@ -169,7 +169,6 @@ private:
     bool databaseOpen_ = false;
     bool shownOnce_ = false;
     bool shutdownDone_ = false;
-    bool rowsRefreshQueued_ = false;
     QList<QPointer<QWidget>> minimisedWithMe_;
 };
 
