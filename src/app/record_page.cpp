@@ -83,10 +83,10 @@ editors::EditorLocale PageLocale()
 int DateIndexOf(int tag)
 {
     int index = 0;
-    for (const auto &spec : RecordPageFields) {
-        if (spec.Tag == tag)
+    for (const auto &fieldSpec : RecordPageFields) {
+        if (fieldSpec.Tag == tag)
             return index;
-        if (spec.Kind == TControlKind::Date)
+        if (fieldSpec.Kind == TControlKind::Date)
             ++index;
     }
     return -1;
@@ -171,10 +171,10 @@ TRecordPage::~TRecordPage() { logic_.reset(); }
 void TRecordPage::BuildFields()
 {
     const auto locale = PageLocale();
-    for (const auto &spec : RecordPageFields) {
-        QWidget *page = pages_[size_t(spec.Page)];
+    for (const auto &fieldSpec : RecordPageFields) {
+        QWidget *page = pages_[size_t(fieldSpec.Page)];
         QWidget *w = nullptr;
-        switch (spec.Kind) {
+        switch (fieldSpec.Kind) {
         case TControlKind::Text: {
             auto *e = new QLineEdit(page);
             auto *menu = new TEditMenu(e, false, e);
@@ -200,7 +200,7 @@ void TRecordPage::BuildFields()
             // The lookups are numbered in Tag order from 0.
             int listIndex = 0;
             for (const auto &s : RecordPageFields)
-                if (s.Tag < spec.Tag && s.Kind == TControlKind::Lookup)
+                if (s.Tag < fieldSpec.Tag && s.Kind == TControlKind::Lookup)
                     ++listIndex;
             connect(menu, &TEditMenu::editListRequested, this, [this, listIndex] { emit editListRequested(listIndex); });
             w = l;
@@ -222,7 +222,7 @@ void TRecordPage::BuildFields()
         case TControlKind::Date: {
             auto *d = new editors::TDateEdit(locale, page);
             d->setMaxLength(10);
-            const int dateIndex = DateIndexOf(spec.Tag);
+            const int dateIndex = DateIndexOf(fieldSpec.Tag);
             const QStringList &codes = store::DateFormats();
             if (dateIndex < codes.size())
                 d->SetDateFormat(store::DateFormatForCode(codes[dateIndex], logic_->Formats));
@@ -244,10 +244,10 @@ void TRecordPage::BuildFields()
         }
         case TControlKind::Picture: {
             auto *b = new editors::TBmpControl(page);
-            b->setShowButtons(spec.Tag != 11);
+            b->setShowButtons(fieldSpec.Tag != 11);
             b->setHelpTopic(kFieldHelpTopic);
             connect(b, &editors::TBmpControl::helpRequested, this, &TRecordPage::helpRequested);
-            connect(b, &editors::TBmpControl::captureRequested, this, [this, spec] { emit captureRequested(spec.Tag); });
+            connect(b, &editors::TBmpControl::captureRequested, this, [this, fieldSpec] { emit captureRequested(fieldSpec.Tag); });
             w = b;
             break;
         }
@@ -275,7 +275,7 @@ void TRecordPage::BuildFields()
         }
         case TControlKind::MultiMedia: {
             auto *m = new comm::TMultiMediaEdit(page);
-            connect(m, &comm::TMultiMediaEdit::runRequested, this, [this, spec] { emit attachmentRequested(spec.Tag); });
+            connect(m, &comm::TMultiMediaEdit::runRequested, this, [this, fieldSpec] { emit attachmentRequested(fieldSpec.Tag); });
             connect(m, &comm::TButtonEdit::fontWanted, this, [this] { emit fontWanted(false); });
             connect(m, &comm::TButtonEdit::colorWanted, this, &TRecordPage::colorWanted);
             connect(m, &comm::TButtonEdit::helpRequested, this, &TRecordPage::helpRequested);
@@ -297,24 +297,24 @@ void TRecordPage::BuildFields()
             break;
         }
         }
-        w->setObjectName(QStringLiteral("L%1").arg(spec.Tag));
-        w->setProperty("Tag", spec.Tag);
-        if (spec.Kind == TControlKind::Picture)
+        w->setObjectName(QStringLiteral("L%1").arg(fieldSpec.Tag));
+        w->setProperty("Tag", fieldSpec.Tag);
+        if (fieldSpec.Kind == TControlKind::Picture)
             w->setFocusPolicy(Qt::NoFocus);
-        fields_[size_t(spec.Tag - 1)] = w;
+        fields_[size_t(fieldSpec.Tag - 1)] = w;
 
         auto *label = new QLabel(page);
-        label->setObjectName(QStringLiteral("Label%1").arg(spec.Tag));
-        label->setProperty("Tag", spec.Tag);
+        label->setObjectName(QStringLiteral("Label%1").arg(fieldSpec.Tag));
+        label->setProperty("Tag", fieldSpec.Tag);
         label->setToolTip(QStringLiteral("Click to Display Popup Menu"));
         label->installEventFilter(this);
-        labels_[size_t(spec.Tag - 1)] = label;
+        labels_[size_t(fieldSpec.Tag - 1)] = label;
 
-        const auto &r = kDesign[size_t(spec.Tag - 1)];
-        TLayoutItem &it = design_[size_t(spec.Tag - 1)];
-        it.Tag = spec.Tag;
-        it.IsMemo = spec.Kind == TControlKind::Memo;
-        it.IsPicture = spec.Kind == TControlKind::Picture;
+        const auto &r = kDesign[size_t(fieldSpec.Tag - 1)];
+        TLayoutItem &it = design_[size_t(fieldSpec.Tag - 1)];
+        it.Tag = fieldSpec.Tag;
+        it.IsMemo = fieldSpec.Kind == TControlKind::Memo;
+        it.IsPicture = fieldSpec.Kind == TControlKind::Picture;
         it.X = r.X;
         it.Y = r.Y;
         it.W = r.W;
@@ -522,22 +522,22 @@ void TRecordPage::UpdateFieldColours()
 {
     const bool locked = TRecordPageLogic::ReadOnlyMode() || logic_->IsRecordInUse;
     const QColor window = palette().color(QPalette::Window);
-    for (const auto &spec : RecordPageFields) {
-        QWidget *w = Field(spec.Tag);
-        if (spec.Tag == highlighted_)
+    for (const auto &fieldSpec : RecordPageFields) {
+        QWidget *w = Field(fieldSpec.Tag);
+        if (fieldSpec.Tag == highlighted_)
             continue;
         if (locked) {
             SetFieldColours(w, Qt::gray, window);
-        } else if (spec.Kind == TControlKind::Memo) {
+        } else if (fieldSpec.Kind == TControlKind::Memo) {
             SetFieldColours(w, Colours.MultiLineText, Colours.MultiLineBackground);
-        } else if (spec.Kind == TControlKind::Currency) {
+        } else if (fieldSpec.Kind == TControlKind::Currency) {
             auto *c = static_cast<editors::TCurrencyEdit *>(w);
             c->setPositiveColor(Colours.CurrencyPositive);
             c->setNegativeColor(Colours.CurrencyNegative);
             c->setBackgroundColor(Colours.TextFieldsBackground);
-        } else if (spec.Kind == TControlKind::Date) {
+        } else if (fieldSpec.Kind == TControlKind::Date) {
             static_cast<editors::TDateEdit *>(w)->setColors(Colours.TextFieldsText, Colours.TextFieldsBackground);
-        } else if (spec.Kind != TControlKind::Picture) {
+        } else if (fieldSpec.Kind != TControlKind::Picture) {
             SetFieldColours(w, Colours.TextFieldsText, Colours.TextFieldsBackground);
         }
     }
@@ -552,9 +552,9 @@ void TRecordPage::ApplyLabels()
 
 void TRecordPage::ReloadLookups()
 {
-    for (const auto &spec : RecordPageFields)
-        if (spec.Kind == TControlKind::Lookup)
-            static_cast<search::TLookup *>(Field(spec.Tag))->SetSource(QString::fromLatin1(spec.ListName));
+    for (const auto &fieldSpec : RecordPageFields)
+        if (fieldSpec.Kind == TControlKind::Lookup)
+            static_cast<search::TLookup *>(Field(fieldSpec.Tag))->SetSource(QString::fromLatin1(fieldSpec.ListName));
 }
 
 QString TRecordPage::GetListName(int labelIndex) const
@@ -788,9 +788,9 @@ void TRecordPage::LayoutPages()
     const int dh = size.height() - kDesignHeight;
     for (int p = 0; p < kRecordPageCount; ++p) {
         std::vector<TLayoutItem> items;
-        for (const auto &spec : RecordPageFields)
-            if (spec.Page == p)
-                items.push_back(design_[size_t(spec.Tag - 1)]);
+        for (const auto &fieldSpec : RecordPageFields)
+            if (fieldSpec.Page == p)
+                items.push_back(design_[size_t(fieldSpec.Tag - 1)]);
         LayoutPage(items, dw, dh, size.height());
         for (const auto &it : items) {
             Field(it.Tag)->setGeometry(it.X, it.Y, std::max(it.W, 10), std::max(it.H, 10));

@@ -277,17 +277,17 @@ bool TRecordPageLogic::LoadControls(TTable &table)
         return false;
     const Cursor &c = table.Cursor();
     const bool hasRecord = c.hasRecord();
-    for (const auto &spec : RecordPageFields) {
-        const int field = FieldOf(spec.Tag);
+    for (const auto &fieldSpec : RecordPageFields) {
+        const int field = FieldOf(fieldSpec.Tag);
         TFieldValue v;
         if (!hasRecord || field >= c.fieldCount()) {
-            if (spec.Kind != TControlKind::Picture)
-                controls_.SetValue(spec.Tag, v);
+            if (fieldSpec.Kind != TControlKind::Picture)
+                controls_.SetValue(fieldSpec.Tag, v);
             continue;
         }
         const char type = c.fields()[size_t(field)].type;
         try {
-            switch (spec.Kind) {
+            switch (fieldSpec.Kind) {
             case TControlKind::Memo:
                 v.Text = MemoToControl(c.getText(field));
                 break;
@@ -317,43 +317,43 @@ bool TRecordPageLogic::LoadControls(TTable &table)
         } catch (const EngineError &) {
             if (IsBlobField(c, field)) {
                 CorruptMemo(c);
-                controls_.SetValue(spec.Tag, TFieldValue());
+                controls_.SetValue(fieldSpec.Tag, TFieldValue());
                 return false;
             }
         }
-        controls_.SetValue(spec.Tag, v);
+        controls_.SetValue(fieldSpec.Tag, v);
     }
     return true;
 }
 
 void TRecordPageLogic::ClearControls()
 {
-    for (const auto &spec : RecordPageFields)
-        controls_.SetValue(spec.Tag, TFieldValue());
+    for (const auto &fieldSpec : RecordPageFields)
+        controls_.SetValue(fieldSpec.Tag, TFieldValue());
 }
 
 bool TRecordPageLogic::IsEmptyRecord() const
 {
-    for (const auto &spec : RecordPageFields)
-        if (!IsEmptyValue(spec.Kind, controls_.Value(spec.Tag)))
+    for (const auto &fieldSpec : RecordPageFields)
+        if (!IsEmptyValue(fieldSpec.Kind, controls_.Value(fieldSpec.Tag)))
             return false;
     return true;
 }
 
 // ---------------------------------------------------------------- writing
 
-bool TRecordPageLogic::WriteField(Cursor &c, const TFieldControlSpec &spec)
+bool TRecordPageLogic::WriteField(Cursor &c, const TFieldControlSpec &fieldSpec)
 {
-    const int field = FieldOf(spec.Tag);
+    const int field = FieldOf(fieldSpec.Tag);
     if (field >= c.fieldCount())
         return true;
-    const TFieldValue v = controls_.Value(spec.Tag);
+    const TFieldValue v = controls_.Value(fieldSpec.Tag);
     const auto &desc = c.fields()[size_t(field)];
     switch (desc.type) {
     case 'M': {
         // Unchanged memos are not rewritten, so the memo file does not grow
         // with every post.
-        const std::string text = MemoToField(spec.Kind == TControlKind::Memo ? v.Text : v.Text.left(kMaxTextLength));
+        const std::string text = MemoToField(fieldSpec.Kind == TControlKind::Memo ? v.Text : v.Text.left(kMaxTextLength));
         if (c.getText(field) != text) {
             if (text.empty())
                 c.clearField(field);
@@ -375,7 +375,7 @@ bool TRecordPageLogic::WriteField(Cursor &c, const TFieldControlSpec &spec)
     }
     case 'N':
     case 'F':
-        if (spec.Kind == TControlKind::Currency) {
+        if (fieldSpec.Kind == TControlKind::Currency) {
             c.setDecimal(field, DecimalOf(v.Number, desc.decimals));
         } else if (store::IsBlankText(v.Text)) {
             c.clearField(field);
@@ -388,17 +388,17 @@ bool TRecordPageLogic::WriteField(Cursor &c, const TFieldControlSpec &spec)
         }
         return true;
     case 'D':
-        if (spec.Kind == TControlKind::Date)
+        if (fieldSpec.Kind == TControlKind::Date)
             c.setDate(field, engine::JulianDay(v.Date > 0 ? v.Date : 0));
         else
             c.setText(field, v.Text.toStdString());
         return true;
     default:
-        if (spec.Kind == TControlKind::Currency)
+        if (fieldSpec.Kind == TControlKind::Currency)
             c.setText(field, QString::number(v.Number, 'f', 2).toStdString(), true);
-        else if (spec.Kind == TControlKind::Date)
+        else if (fieldSpec.Kind == TControlKind::Date)
             c.setText(field, FormatDate(engine::JulianDay(v.Date), Formats.ShortDateFormat).toStdString(), true);
-        else if (spec.Kind != TControlKind::Picture)
+        else if (fieldSpec.Kind != TControlKind::Picture)
             c.setText(field, v.Text.left(kMaxTextLength).toStdString(), true);
         return true;
     }
@@ -419,11 +419,11 @@ bool TRecordPageLogic::WriteControls(TTable &table, bool isTable1)
         } catch (const EngineError &) {
             continue;
         }
-        for (const auto &spec : RecordPageFields) {
+        for (const auto &fieldSpec : RecordPageFields) {
             try {
-                WriteField(c, spec);
+                WriteField(c, fieldSpec);
             } catch (const EngineError &e) {
-                const int field = FieldOf(spec.Tag);
+                const int field = FieldOf(fieldSpec.Tag);
                 if (field < c.fieldCount() && IsBlobField(c, field))
                     CorruptMemo(c);
                 else

@@ -199,7 +199,7 @@ public:
 
 private:
     bool WriteControls(store::TTable &table, bool isTable1);
-    bool WriteField(engine::Cursor &c, const TFieldControlSpec &spec);
+    bool WriteField(engine::Cursor &c, const TFieldControlSpec &fieldSpec);
     void CorruptMemo(const engine::Cursor &c);
     void LoadWithPosition(qint64 position);
     void Changed();

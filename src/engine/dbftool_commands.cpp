@@ -302,10 +302,10 @@ int cmdCheck(const std::vector<std::string> &a, std::ostream &out)
 
 // --- create -------------------------------------------------------------
 
-int toInt(const std::string &s, const std::string &spec)
+int toInt(const std::string &s, const std::string &fieldSpec)
 {
     if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos)
-        throw UsageError("bad field " + spec + ": \"" + s + "\" is not a width");
+        throw UsageError("bad field " + fieldSpec + ": \"" + s + "\" is not a width");
     return std::stoi(s);
 }
 
@@ -314,18 +314,18 @@ int cmdCreate(const std::vector<std::string> &a, std::ostream &out)
     needArgs(a, 3, "create FILE FIELD:TYPE[:WIDTH[:DEC]]...");
     std::vector<FieldDescriptor> fields;
     for (size_t k = 2; k < a.size(); ++k) {
-        const std::string &spec = a[k];
+        const std::string &fieldSpec = a[k];
         std::vector<std::string> parts;
         size_t start = 0;
         for (;;) {
-            size_t colon = spec.find(':', start);
-            parts.push_back(spec.substr(start, colon - start));
+            size_t colon = fieldSpec.find(':', start);
+            parts.push_back(fieldSpec.substr(start, colon - start));
             if (colon == std::string::npos)
                 break;
             start = colon + 1;
         }
         if (parts.size() < 2 || parts.size() > 4 || parts[1].size() != 1)
-            throw UsageError("bad field " + spec + " (NAME:TYPE[:WIDTH[:DEC]])");
+            throw UsageError("bad field " + fieldSpec + " (NAME:TYPE[:WIDTH[:DEC]])");
         FieldDescriptor f;
         f.name = parts[0];
         f.type = char(std::toupper(static_cast<unsigned char>(parts[1][0])));
@@ -334,12 +334,12 @@ int cmdCreate(const std::vector<std::string> &a, std::ostream &out)
         case 'N':
         case 'F':
             if (parts.size() < 3)
-                throw UsageError("bad field " + spec + ": type " + std::string(1, f.type) + " needs a width");
-            f.width = toInt(parts[2], spec);
+                throw UsageError("bad field " + fieldSpec + ": type " + std::string(1, f.type) + " needs a width");
+            f.width = toInt(parts[2], fieldSpec);
             if (parts.size() == 4) {
                 if (f.type == 'C')
-                    throw UsageError("bad field " + spec + ": character fields have no decimals");
-                f.decimals = toInt(parts[3], spec);
+                    throw UsageError("bad field " + fieldSpec + ": character fields have no decimals");
+                f.decimals = toInt(parts[3], fieldSpec);
             }
             break;
         case 'D':
@@ -347,10 +347,10 @@ int cmdCreate(const std::vector<std::string> &a, std::ostream &out)
         case 'M':
         case 'B':
             if (parts.size() > 2)
-                throw UsageError("bad field " + spec + ": type " + std::string(1, f.type) + " takes no width");
+                throw UsageError("bad field " + fieldSpec + ": type " + std::string(1, f.type) + " takes no width");
             break;
         default:
-            throw UsageError("bad field " + spec + ": unknown type " + parts[1] + " (C, N, F, D, L, M or B)");
+            throw UsageError("bad field " + fieldSpec + ": unknown type " + parts[1] + " (C, N, F, D, L, M or B)");
         }
         fields.push_back(f);
     }

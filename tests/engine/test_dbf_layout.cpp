@@ -103,8 +103,8 @@ TEST(DbfLayout, BadDescriptorsAreRefused)
         {"A:N:21"}, {"A:N:5:4"},         // numeric widths and decimals
         {"A:X:3"},                       // unknown type
     };
-    for (const auto &spec : cases) {
-        expectError(ErrorCode::InvalidArgument, [&] { createTable(dir.file("bad.dbf"), parseFields(spec)); });
+    for (const auto &fieldSpec : cases) {
+        expectError(ErrorCode::InvalidArgument, [&] { createTable(dir.file("bad.dbf"), parseFields(fieldSpec)); });
         EXPECT_FALSE(std::filesystem::exists(dir.file("bad.dbf")));
     }
     createTable(dir.file("ok.dbf"), parseFields({"A:C:3"}));

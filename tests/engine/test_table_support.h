@@ -87,9 +87,9 @@ std::string expectError(ErrorCode code, F &&call)
 inline std::vector<FieldDescriptor> parseFields(const std::vector<std::string> &specs)
 {
     std::vector<FieldDescriptor> out;
-    for (const auto &spec : specs) {
+    for (const auto &fieldSpec : specs) {
         std::vector<std::string> parts;
-        std::stringstream ss(spec);
+        std::stringstream ss(fieldSpec);
         std::string p;
         while (std::getline(ss, p, ':'))
             parts.push_back(p);
