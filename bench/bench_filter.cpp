@@ -4,7 +4,7 @@
 // and the longest wait between two turns of the window system.
 //
 //   qb_bench_filter [--dir DIR] [SIZE...]     sizes default to 100000
-#include "bench_sizes.h"
+#include "bench_store.h"
 #include "filter_list.h"
 #include "filter_progress.h"
 #include "settings.h"
@@ -26,16 +26,6 @@ using namespace qb::store;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class QuietMessages : public TMessages {
-public:
-    void Show(MessageKind, const QString &text, int) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    bool Ask(MessageKind, const QString &text, int) override
-    {
-        std::fprintf(stderr, "question: %s\n", qPrintable(text));
-        return false;
-    }
-};
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -93,12 +83,9 @@ void Fill(TTable &table, qint64 n)
 void RunSize(qint64 n, const QString &dir)
 {
     QuietMessages messages;
+    UseFreshDatabase(dir);
     auto &s = Settings();
-    s.DatabaseDir = dir;
-    s.SettingsDir = dir;
-    s.CurrentTableName = QStringLiteral("data.dbf");
     s.FilterDateFormat = 0;
-    CreateFromTemplate(QStringLiteral("data.dbf"), true, dir);
 
     TFilterList list;
     TTable table;

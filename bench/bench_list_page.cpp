@@ -4,7 +4,7 @@
 // going to a position near the end of the view (the record page follows).
 //
 //   qb_bench_list_page [--dir DIR] [SIZE...]     sizes default to 100000
-#include "bench_sizes.h"
+#include "bench_store.h"
 #include "field_layout.h"
 #include "filter_list.h"
 #include "list_page_logic.h"
@@ -32,23 +32,6 @@ using qb::app::TRecordPageLogic;
 using qb::app::TRecordValues;
 
 namespace {
-
-class QuietMessages : public TMessages {
-public:
-    void Show(MessageKind, const QString &text, int) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    bool Ask(MessageKind, const QString &text, int) override
-    {
-        std::fprintf(stderr, "question: %s\n", qPrintable(text));
-        return false;
-    }
-};
-
-double TimeMs(const std::function<void()> &f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // Median of `repeat` runs, in milliseconds.
 double MedianMs(int repeat, const std::function<void()> &f)
@@ -93,13 +76,10 @@ void Fill(const QString &dir, qint64 n)
 void RunSize(qint64 n, const QString &dir)
 {
     QuietMessages messages;
+    UseFreshDatabase(dir);
     auto &s = Settings();
-    s.DatabaseDir = dir;
-    s.SettingsDir = dir;
-    s.CurrentTableName = QStringLiteral("data.dbf");
     s.LetterTabs = 0;
     DateFormats() = QStringList{"0", "1", "2"};
-    CreateFromTemplate(QStringLiteral("data.dbf"), true, dir);
     const double fill = TimeMs([&] { Fill(dir, n); });
 
     SortOrder().Reset();

@@ -4,7 +4,7 @@
 // first page.
 //
 //   qb_bench_sort [--dir DIR] [SIZE...]     sizes default to 100000
-#include "bench_sizes.h"
+#include "bench_store.h"
 #include "field_layout.h"
 #include "settings.h"
 #include "sort_order.h"
@@ -23,23 +23,6 @@
 using namespace qb::store;
 
 namespace {
-
-class QuietMessages : public TMessages {
-public:
-    void Show(MessageKind, const QString &text, int) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    bool Ask(MessageKind, const QString &text, int) override
-    {
-        std::fprintf(stderr, "question: %s\n", qPrintable(text));
-        return false;
-    }
-};
-
-double TimeMs(const std::function<void()> &f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // Titles spread over the letters unevenly (as real catalogues are), some
 // beginning with digits or punctuation; about a third of the records fail
@@ -75,12 +58,9 @@ void Fill(TTable &table, qint64 n)
 void RunSize(qint64 n, const QString &dir)
 {
     QuietMessages messages;
+    UseFreshDatabase(dir);
     auto &s = Settings();
-    s.DatabaseDir = dir;
-    s.SettingsDir = dir;
-    s.CurrentTableName = QStringLiteral("data.dbf");
     s.LetterTabs = 0;
-    CreateFromTemplate(QStringLiteral("data.dbf"), true, dir);
 
     TTable table;
     table.DatabaseName = dir;
