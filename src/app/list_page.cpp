@@ -1,7 +1,10 @@
 #include "list_page.h"
 
+#include "glyphs.h"
 #include "settings.h"
 #include "sort_button.h"
+#include "speed_bar.h"
+#include "speed_bar_layout.h"
 #include "tellar_header.h"
 
 #include <QAction>
@@ -11,7 +14,6 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
 
@@ -21,6 +23,7 @@ namespace {
 constexpr int kLetterBarWidth = 22;
 constexpr int kScrollButtonHeight = 14;
 constexpr int kMargin = 5;
+constexpr int kPagingIconSize = 16;
 } // namespace
 
 QFont FontFromRecord(const store::TFontRecord &record)
@@ -143,13 +146,17 @@ TListPage::TListPage(TListPageLogic &logic, QWidget *parent) : QWidget(parent), 
 
     Panel6 = new QWidget(this);
     Panel6->setObjectName(QStringLiteral("Panel6"));
-    auto makeButton = [this](const char *name, const QString &caption, const QString &hint, QKeySequence key,
-                             void (TListPageLogic::*step)()) {
-        auto *b = new QPushButton(caption, Panel6);
+    // No mnemonics in the captions: Alt+F, Alt+U, Alt+D and Alt+L belong to
+    // the menus and the record buttons.
+    auto makeButton = [this](const char *name, const QString &caption, TGlyph glyph, const QString &hint,
+                             QKeySequence key, void (TListPageLogic::*step)()) {
+        auto *b = new TSpeedButton(Panel6);
         b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        b->setIcon(GlyphIcon(glyph));
+        b->setIconSize(QSize(kPagingIconSize, kPagingIconSize));
         b->setToolTip(hint);
-        b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QPushButton::clicked, this, [this, step] { (logic_.*step)(); });
+        connect(b, &QToolButton::clicked, this, [this, step] { (logic_.*step)(); });
         auto *shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, b, [b] {
@@ -158,14 +165,23 @@ TListPage::TListPage(TListPageLogic &logic, QWidget *parent) : QWidget(parent), 
         });
         return b;
     };
-    B_First = makeButton("B_First", tr("&First"), tr("GoTo First Page [Ctrl+Home]"),
+    B_First = makeButton("B_First", tr("First"), TGlyph::FirstPage, tr("GoTo First Page [Ctrl+Home]"),
                          QKeySequence(Qt::CTRL | Qt::Key_Home), &TListPageLogic::FirstPage);
-    B_PgUp = makeButton("B_PgUp", tr("Page&Up"), tr("GoTo Previous Page [Ctrl+PgUp]"),
+    B_PgUp = makeButton("B_PgUp", tr("PgUp"), TGlyph::PageUp, tr("GoTo Previous Page [Ctrl+PgUp]"),
                         QKeySequence(Qt::CTRL | Qt::Key_PageUp), &TListPageLogic::PageUp);
-    B_PgDn = makeButton("B_PgDn", tr("Page&Down"), tr("GoTo Next Page [Ctrl+PgDn]"),
+    B_PgDn = makeButton("B_PgDn", tr("PgDn"), TGlyph::PageDown, tr("GoTo Next Page [Ctrl+PgDn]"),
                         QKeySequence(Qt::CTRL | Qt::Key_PageDown), &TListPageLogic::PageDown);
-    B_Last = makeButton("B_Last", tr("&Last"), tr("GoTo Last Page [Ctrl+End]"),
+    B_Last = makeButton("B_Last", tr("Last"), TGlyph::LastPage, tr("GoTo Last Page [Ctrl+End]"),
                         QKeySequence(Qt::CTRL | Qt::Key_End), &TListPageLogic::LastPage);
+    SponsorBtn = new QToolButton(Panel6);
+    SponsorBtn->setObjectName(QStringLiteral("SponsorBtn"));
+    SponsorBtn->setIcon(GlyphIcon(TGlyph::HomePage));
+    SponsorBtn->setIconSize(QSize(kPagingIconSize, kPagingIconSize));
+    SponsorBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    SponsorBtn->setAutoRaise(true);
+    SponsorBtn->setToolTip(tr("Go To Tellarion Home Page [Ctrl+G]"));
+    SponsorBtn->setFocusPolicy(Qt::NoFocus);
+    connect(SponsorBtn, &QToolButton::clicked, this, &TListPage::HomePageRequested);
 
     Panel5 = new TLetterBar(this);
     connect(Panel5, &TLetterBar::LetterClicked, this, [this](char letter) { logic_.SelectLetter(letter); });
@@ -295,9 +311,15 @@ void TListPage::CreateRows(int count)
         logic_.SetRowCount(int(rows_.size()));
 }
 
+int TListPage::ListWidth() const
+{
+    const int letterBar = letterBarInside_ ? kLetterBarWidth : 0;
+    return std::max(10, width() - letterBar - 2 * kMargin);
+}
+
 void TListPage::LayoutRows()
 {
-    const int width = std::max(10, this->width() - Panel5->width() - 2 * kMargin);
+    const int width = ListWidth();
     const int h = RowHeight();
     for (int r = 0; r < rows_.size(); ++r)
         rows_[r]->setGeometry(kMargin, ListRowTop(r, TellarHeader1->y(), TellarHeader1->height(), h), width, h);
@@ -311,20 +333,19 @@ void TListPage::resizeEvent(QResizeEvent *event)
 
 void TListPage::LayoutPage()
 {
-    const int listWidth = std::max(10, width() - kLetterBarWidth - 2 * kMargin);
-    Panel5->setGeometry(width() - kLetterBarWidth, kMargin, kLetterBarWidth, std::max(0, height() - 2 * kMargin));
+    const int listWidth = ListWidth();
+    if (letterBarInside_)
+        Panel5->setGeometry(width() - kLetterBarWidth, kMargin, kLetterBarWidth,
+                            std::max(0, height() - 2 * kMargin));
     const int sortHeight = SortButton1->sizeHint().height();
     SortButton1->setGeometry(kMargin, kMargin, listWidth, sortHeight);
     const int headerHeight = TellarHeader1->sizeHint().height();
     const int oldHeaderWidth = TellarHeader1->width();
     TellarHeader1->setGeometry(kMargin, kMargin + sortHeight + 2, listWidth, headerHeight);
-    const int buttonHeight = B_First->sizeHint().height();
+    const int buttonHeight = B_First->FullSizeHint().height();
     const int panelHeight = buttonHeight + 2 * kMargin;
     Panel6->setGeometry(kMargin, height() - panelHeight, listWidth, panelHeight);
-    const int bw = listWidth / 4;
-    QPushButton *buttons[] = {B_First, B_PgUp, B_PgDn, B_Last};
-    for (int i = 0; i < 4; ++i)
-        buttons[i]->setGeometry(i * bw, kMargin, i == 3 ? listWidth - 3 * bw : bw, buttonHeight);
+    PlacePagingButtons();
 
     const int wanted = ListRowCount(height(), Row0Top(), panelHeight, RowHeight());
     const bool countChanged = wanted != rows_.size();
@@ -338,6 +359,36 @@ void TListPage::LayoutPage()
     LayoutRows();
     if (countChanged || widthChanged)
         logic_.RefreshList();
+}
+
+void TListPage::PlacePagingButtons()
+{
+    const int h = B_First->FullSizeHint().height();
+    const TPagingPlaces places =
+        LayoutPagingPanel({B_First->FullSizeHint().width(), B_PgUp->FullSizeHint().width(),
+                           B_PgDn->FullSizeHint().width(), B_Last->FullSizeHint().width()},
+                          h, Panel6->width(), h);
+    const std::pair<TSpeedButton *, TButtonPlace> buttons[] = {
+        {B_First, places.First}, {B_PgUp, places.PgUp}, {B_PgDn, places.PgDn}, {B_Last, places.Last}};
+    for (const auto &[button, place] : buttons) {
+        button->SetGlyphOnly(places.GlyphOnly);
+        button->setGeometry(place.X, kMargin, place.Width, h);
+    }
+    SponsorBtn->setGeometry(places.Sponsor.X, kMargin, places.Sponsor.Width, h);
+}
+
+bool TListPage::PagingGlyphOnly() const { return B_First->GlyphOnly(); }
+
+void TListPage::SetLetterBarInside(bool inside)
+{
+    if (inside == letterBarInside_)
+        return;
+    letterBarInside_ = inside;
+    if (inside && Panel5->parentWidget() != this) {
+        Panel5->setParent(this);
+        Panel5->show();
+    }
+    LayoutPage();
 }
 
 void TListPage::showEvent(QShowEvent *event)
@@ -486,7 +537,7 @@ void TListPage::BuildPopup(int r)
 void TListPage::ShowPopup(int r, const QPoint &globalPos)
 {
     BuildPopup(r);
-    PopupMenu1->exec(globalPos);
+    PopupMenu1->popup(globalPos);
 }
 
 void TListPage::ChooseFont()

@@ -1,8 +1,9 @@
 // The list page widget: the sort button SortButton1 and the column header
 // TellarHeader1 above a column of row buttons (one page of the view), the
-// paging panel Panel6 (B_First, B_PgUp, B_PgDn, B_Last) at the bottom, the
-// row popup PopupMenu1, and beside them the letter bar Panel5 with the tabs
-// ColorButton1..ColorButton26 and its two scroll buttons. The rules are
+// paging panel Panel6 (B_First, B_PgUp, SponsorBtn, B_PgDn, B_Last) at the
+// bottom, the row popup PopupMenu1, and beside them the letter bar Panel5 with
+// the tabs ColorButton1..ColorButton26 and its two scroll buttons (or the
+// letter bar elsewhere, placed by the main window). The rules are
 // TListPageLogic's; this file turns clicks, keys and resizes into its calls
 // and shows its state.
 #pragma once
@@ -10,6 +11,7 @@
 #include "color_buttons.h"
 #include "list_page_logic.h"
 #include "settings.h"
+#include "speed_bar.h"
 
 #include <QFont>
 #include <QVector>
@@ -19,7 +21,6 @@
 #include <functional>
 
 class QMenu;
-class QPushButton;
 class QToolButton;
 
 namespace qb::store {
@@ -72,10 +73,12 @@ public:
     store::TSortButton *SortButton1 = nullptr;
     store::TTellarHeader *TellarHeader1 = nullptr;
     QWidget *Panel6 = nullptr;
-    QPushButton *B_First = nullptr;
-    QPushButton *B_PgUp = nullptr;
-    QPushButton *B_PgDn = nullptr;
-    QPushButton *B_Last = nullptr;
+    TSpeedButton *B_First = nullptr;   // "First"
+    TSpeedButton *B_PgUp = nullptr;    // "PgUp"
+    TSpeedButton *B_PgDn = nullptr;    // "PgDn"
+    TSpeedButton *B_Last = nullptr;    // "Last"
+    // The home-page button (glyph only) between PgUp and PgDn.
+    QToolButton *SponsorBtn = nullptr;
     TLetterBar *Panel5 = nullptr;
     QMenu *PopupMenu1 = nullptr;
 
@@ -104,6 +107,20 @@ public:
     int PopupRow() const { return popupRow_; }
     // Fills PopupMenu1 for row r as it is now.
     void BuildPopup(int r);
+    // Fills PopupMenu1 for row r and shows it at globalPos; returns at once
+    // (the chosen command runs from the event loop).
+    void ShowPopup(int r, const QPoint &globalPos);
+
+    // Inside (the default), the letter bar Panel5 stands at the page's right
+    // edge and the list leaves room for it. Outside, the page neither places
+    // Panel5 nor keeps room for it: the main window has taken it into a
+    // column of its own, and the rows, the sort button, the header and the
+    // paging panel use the page's full width. Going back inside makes Panel5
+    // the page's child again.
+    void SetLetterBarInside(bool inside);
+    bool LetterBarInside() const { return letterBarInside_; }
+    // The paging buttons show only their glyphs (the panel is too narrow).
+    bool PagingGlyphOnly() const;
 
     // Asked before a record is deleted from the list in the "ask to confirm"
     // mode: the typed confirmation dialog once the main window sets it; until
@@ -120,6 +137,8 @@ signals:
     // "C&olor...": the colour dialog for "Record Buttons".
     void ColorRequested();
     void HelpRequested(int topic);
+    // SponsorBtn was clicked: the maker's home page is wanted.
+    void HomePageRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -136,7 +155,8 @@ private:
     void ApplyRowColors(TFormatedButton *row) const;
     int RowHeight() const;
     int Row0Top() const;
-    void ShowPopup(int r, const QPoint &globalPos);
+    int ListWidth() const;
+    void PlacePagingButtons();
     void ChooseFont();
     QVector<int> HeaderFields() const;
 
@@ -145,6 +165,7 @@ private:
     QFont listFont_;
     TListColors colors_;
     int popupRow_ = -1;
+    bool letterBarInside_ = true;
 };
 
 // A QFont from the stored font record, and back.

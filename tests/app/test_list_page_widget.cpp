@@ -1,14 +1,16 @@
 // The list page widget driven headless: rows from the page height and the
 // header, their texts, the letter bar's colours and clicks, the paging
-// buttons, and rows rebuilt for a new font.
+// buttons and their panel's layout, rows rebuilt for a new font, and the
+// letter bar moved out of the page.
 #include "test_list_page_fixture.h"
 
 #include "list_page.h"
+#include "sort_button.h"
 #include "tellar_header.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace qb::app;
@@ -162,4 +164,68 @@ TEST_F(ListPageWidgetTest, RowPopupOffersWhatTheRowAndCopyBufferAllow)
             a->trigger();
     EXPECT_EQ(RowTexts(0).mid(0, 3), (QStringList{"Amber", "apple", "apple"}));
     EXPECT_EQ(Count('A'), 3);
+}
+
+TEST_F(ListPageWidgetTest, PagingPanelKeepsItsEdgesAndDropsCaptionsWhenNarrow)
+{
+    TSpeedButton *const buttons[] = {page->B_First, page->B_PgUp, page->B_PgDn, page->B_Last};
+    const auto checkEdges = [this] {
+        EXPECT_EQ(page->B_First->x(), 4);
+        EXPECT_EQ(page->B_PgUp->x(), page->B_First->geometry().right() + 1 + 2);
+        EXPECT_EQ(page->B_Last->geometry().right() + 1, page->Panel6->width() - 4);
+        EXPECT_EQ(page->B_PgDn->geometry().right() + 1 + 2, page->B_Last->x());
+        // The home-page button is centred in the gap (to a pixel).
+        const int before = page->SponsorBtn->x() - (page->B_PgUp->geometry().right() + 1);
+        const int after = page->B_PgDn->x() - (page->SponsorBtn->geometry().right() + 1);
+        EXPECT_LE(std::abs(before - after), 1);
+    };
+    EXPECT_EQ((QStringList{buttons[0]->text(), buttons[1]->text(), buttons[2]->text(), buttons[3]->text()}),
+              (QStringList{"First", "PgUp", "PgDn", "Last"}));
+    ASSERT_FALSE(page->PagingGlyphOnly());
+    checkEdges();
+    EXPECT_EQ(page->B_First->width(), page->B_First->FullSizeHint().width());
+
+    page->resize(200, 300);
+    ASSERT_TRUE(page->PagingGlyphOnly());
+    for (TSpeedButton *b : buttons) {
+        EXPECT_EQ(b->width(), b->height());
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    }
+    checkEdges();
+    page->resize(360, 300);
+    EXPECT_FALSE(page->PagingGlyphOnly());
+    EXPECT_EQ(page->B_First->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+
+    EXPECT_EQ(page->SponsorBtn->toolTip(), "Go To Tellarion Home Page [Ctrl+G]");
+    EXPECT_EQ(page->SponsorBtn->focusPolicy(), Qt::NoFocus);
+    QSignalSpy homePage(page.get(), &TListPage::HomePageRequested);
+    QTest::mouseClick(page->SponsorBtn, Qt::LeftButton);
+    EXPECT_EQ(homePage.size(), 1);
+}
+
+TEST_F(ListPageWidgetTest, LetterBarOutsideLeavesTheFullWidthToTheList)
+{
+    const int insideWidth = page->RowButtons()[0]->width();
+    page->SetLetterBarInside(false);
+    // The main window takes the bar into a column of its own.
+    QWidget column;
+    page->Panel5->setParent(&column);
+    page->Panel5->setGeometry(0, 0, 22, 200);
+    page->resize(400, 300);
+    EXPECT_EQ(page->Panel5->geometry(), QRect(0, 0, 22, 200));
+    const int full = page->width() - 10;
+    EXPECT_EQ(page->SortButton1->width(), full);
+    EXPECT_EQ(page->TellarHeader1->width(), full);
+    EXPECT_EQ(page->Panel6->width(), full);
+    for (const TFormatedButton *row : page->RowButtons())
+        EXPECT_EQ(row->width(), full);
+    // New widths cleared the columns: the page was read again.
+    EXPECT_EQ(RowTexts(0).mid(0, 2), (QStringList{"Amber", "apple"}));
+
+    page->resize(360, 300);
+    page->SetLetterBarInside(true);
+    EXPECT_EQ(page->Panel5->parentWidget(), page.get());
+    EXPECT_EQ(page->Panel5->geometry().right() + 1, page->width());
+    EXPECT_EQ(page->RowButtons()[0]->width(), insideWidth);
+    EXPECT_EQ(RowTexts(0).mid(0, 2), (QStringList{"Amber", "apple"}));
 }
