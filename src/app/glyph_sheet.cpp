@@ -3,7 +3,7 @@
 // Usage: qb_glyph_sheet <output.png>
 #include "glyphs.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextStream>
@@ -24,7 +24,8 @@ constexpr int kMargin = 12;
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    // A widgets application, so that disabled pictures are greyed as the program greys them.
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2) {
         QTextStream(stderr) << "usage: qb_glyph_sheet <output.png>\n";
