@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "busy_cursor.h"
 #include "filter_dlg.h"
 #include "filter_progress.h"
 #include "filter_state.h"
@@ -21,12 +22,14 @@
 #include "sort_order_hooks.h"
 #include "tables.h"
 #include "tellar_header.h"
+#include "window_keys.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -65,14 +68,6 @@ QWidget *MakePage(const QString &name, QWidget *parent)
 
 QString HeaderFilePath() { return store::Settings().SettingsDir + QStringLiteral("/header.dat"); }
 
-// The hourglass while the view is rebuilt.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-};
 } // namespace
 
 TForm3::TForm3(store::TMessages &messages, store::TViewHooks *hooks, QWidget *parent)
@@ -87,9 +82,8 @@ TForm3::TForm3(store::TMessages &messages, store::TViewHooks *hooks, QWidget *pa
 
     if (store::Settings().StayOnTop)
         setWindowFlag(Qt::WindowStaysOnTopHint);
-    CreateMenus();
 
-    Splitter = new QSplitter(Qt::Horizontal, this);
+    Splitter = new QSplitter(Qt::Horizontal);
     Splitter->setObjectName(QStringLiteral("Splitter"));
     Splitter->setToolTip(tr("Resize Left and Right Pages"));
     Splitter->setChildrenCollapsible(false);
@@ -104,7 +98,32 @@ TForm3::TForm3(store::TMessages &messages, store::TViewHooks *hooks, QWidget *pa
     Splitter->setStretchFactor(1, 0);
     Splitter->installEventFilter(this);
     connect(Splitter, &QSplitter::splitterMoved, this, [this] { rightPageWidth_ = RightPage->width(); });
-    setCentralWidget(Splitter);
+
+    // The client area: the pages with the letter bar's right-side column,
+    // and the speed bar above or below them.
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    auto *pagesRow = new QWidget(ClientArea);
+    pagesRow->setObjectName(QStringLiteral("PagesRow"));
+    auto *rowLayout = new QHBoxLayout(pagesRow);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    rowLayout->addWidget(Splitter, 1);
+    LetterColumn = new QWidget(pagesRow);
+    LetterColumn->setObjectName(QStringLiteral("LetterColumn"));
+    auto *letterLayout = new QVBoxLayout(LetterColumn);
+    letterLayout->setContentsMargins(1, 2, 1, 2);
+    LetterColumn->hide();
+    rowLayout->addWidget(LetterColumn);
+    auto *clientLayout = new QVBoxLayout(ClientArea);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    clientLayout->setSpacing(2);
+    clientLayout->addWidget(pagesRow, 1);
+    setCentralWidget(ClientArea);
+
+    // Keys reach the window before the focused control; hints can be
+    // switched off for the whole program.
+    qApp->installEventFilter(this);
 
     if (!hooks) {
         ownHooks_ = std::make_unique<store::TRecordViewHooks>(&messages_);
@@ -112,6 +131,11 @@ TForm3::TForm3(store::TMessages &messages, store::TViewHooks *hooks, QWidget *pa
     }
     tables_ = store::CreateTableObjects(messages_, hooks);
     CreatePages();
+    CreateCommands();
+    CreateMenus();
+    CreateSpeedBar();
+    CreatePopupMenu2();
+    ApplyDisplaySettings();
     PlaceWindow();
 
     // The column header as it was left, before the view is read.
@@ -126,6 +150,7 @@ TForm3::TForm3(store::TMessages &messages, store::TViewHooks *hooks, QWidget *pa
         Reopen();
     }
     SetSettleRecord([this] { return RecordPage->SettleRecord(); });
+    UpdateCommandStates();
 
     if (const std::optional<TWindowPlacement> saved = LoadWindowPlacement(store::Settings().SettingsDir)) {
         resize(saved->Width, saved->Height);
@@ -144,6 +169,9 @@ TForm3::TForm3(store::TMessages &messages, store::TViewHooks *hooks, QWidget *pa
 TForm3::~TForm3()
 {
     // The pages work on the tables and the list's rules: they go first.
+    qApp->removeEventFilter(this);
+    // The letter bar may sit in the right-side column: it goes with the list page.
+    delete ListPage->Panel5;
     delete ListPage;
     listLogic_.reset();
     delete RecordPage;
@@ -175,13 +203,9 @@ void TForm3::CreatePages()
     list->Notify.ApplyFilterState = [this](store::TFilterState state) { ApplyFilterState(state); };
     list->Notify.EnableWindow = [this](bool enabled) { setEnabled(enabled); };
 
-    // "&New Record" in the File menu; Ctrl+N gives a new record even where
-    // the menu item is disabled (read-only mode).
-    FileMenu->insertAction(B_Exit, RecordPage->B_New);
-    auto *newRecord = new QAction(this);
-    newRecord->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    connect(newRecord, &QAction::triggered, RecordPage, &TRecordPage::B_NewClick);
-    addAction(newRecord);
+    // The command buttons of both pages follow the record's state.
+    connect(RecordPage, &TRecordPage::buttonsChanged, this, [this] { UpdateCommandStates(); });
+    connect(ListPage, &TListPage::HomePageRequested, this, &TForm3::SponsorBtnClick);
 
     // Help topics of the sort button and the column header (F1 and their menus).
     ListPage->SortButton1->setProperty("helpTopic", store::kSortButtonHelpTopic);
@@ -256,105 +280,6 @@ void TForm3::ReshowRecord(qint64 position, bool wasNew)
     FocusSelectedRow();
 }
 
-bool TForm3::ApplySortOrder(const store::TSortSelection &wanted)
-{
-    if (!databaseOpen_ || !PrepareForDialog())
-        return false;
-    const TRecordPageLogic &record = RecordPage->Logic();
-    const qint64 position = record.RecordPosition;
-    const bool wasNew = record.IsNewRecord;
-    store::TSortChange change;
-    {
-        TBusyCursor busy;
-        // A new tag takes exclusive use of the table: the page's own cursor
-        // is closed around the change.
-        RecordPage->Logic().CloseTable();
-        change = store::ChangeSortOrder(wanted);
-    }
-    ShowViewState();
-    if (change == store::TSortChange::Changed) {
-        Reopen();
-        return true;
-    }
-    // The old order stays: the list goes back to letter 'A' and the record
-    // page to the record it showed.
-    listLogic_->ResetLetterTabs();
-    listLogic_->SelectLetter('A');
-    ReshowRecord(position, wasNew);
-    return false;
-}
-
-bool TForm3::ApplyFilterState(store::TFilterState state)
-{
-    if (!databaseOpen_ || !PrepareForDialog())
-        return false;
-    bool ok;
-    {
-        TBusyCursor busy;
-        RecordPage->Logic().CloseTable();
-        ok = store::ChangeFilterState(state);
-    }
-    // On failure the previous state is back in force; either way the view is
-    // read again.
-    ShowViewState();
-    Reopen();
-    return ok;
-}
-
-bool TForm3::ApplyFilter()
-{
-    if (!databaseOpen_ || !PrepareForDialog())
-        return false;
-    RecordPage->Logic().CloseTable();
-    const bool ok = store::ApplyFilterAndShow(this, store::FilterList(), store::SortOrder(), tables_->RecordTable,
-                                              messages_);
-    ShowViewState();
-    Reopen();
-    return ok;
-}
-
-void TForm3::CreateMenus()
-{
-    FileMenu = menuBar()->addMenu(tr("&File"));
-    B_Exit = FileMenu->addAction(tr("&Exit"), this, &TForm3::B_ExitClick);
-    B_Exit->setObjectName(QStringLiteral("B_Exit"));
-    B_Exit->setToolTip(tr("Program Shutdown [Alt+F4]"));
-    // Alt+F4 closes the window even where no window manager offers it.
-    B_Exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-
-    RecordsMenu = menuBar()->addMenu(tr("&Records"));
-    B_Sort = RecordsMenu->addAction(tr("&Sort..."), this, &TForm3::B_SortClick);
-    B_Sort->setObjectName(QStringLiteral("B_Sort"));
-    B_Sort->setToolTip(tr("Sort Data"));
-    B_Filter = RecordsMenu->addAction(tr("&Filter..."), this, &TForm3::B_FilterClick);
-    B_Filter->setObjectName(QStringLiteral("B_Filter"));
-    B_Filter->setToolTip(tr("Define Filter"));
-
-    HelpMenu = menuBar()->addMenu(tr("&Help"));
-    B_Help = HelpMenu->addAction(tr("&Help Contents"), this, &TForm3::B_HelpClick);
-    B_Help->setObjectName(QStringLiteral("B_Help"));
-    B_Help->setToolTip(tr("Display Help Window"));
-    // F1: the help topic of the focused control, or of the nearest control
-    // around it that has one (property "helpTopic"); the window's is 1.
-    auto *contextHelp = new QAction(this);
-    contextHelp->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(contextHelp, &QAction::triggered, this, [this] {
-        for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-            const int topic = w->property("helpTopic").toInt();
-            if (topic > 0) {
-                ShowHelp(topic);
-                return;
-            }
-        }
-        ShowHelp(kWindowHelpTopic);
-    });
-    addAction(contextHelp);
-    HelpMenu->addSeparator();
-    B_About = HelpMenu->addAction(tr("&About"), this, &TForm3::B_AboutClick);
-    B_About->setObjectName(QStringLiteral("B_About"));
-    B_About->setToolTip(tr("Display Information About Authors"));
-}
-
 void TForm3::PlaceWindow()
 {
     int left = 0;
@@ -396,8 +321,37 @@ void TForm3::ApplyRightPageWidth()
 
 bool TForm3::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Splitter && event->type() == QEvent::Resize && !shownOnce_)
-        ApplyRightPageWidth();
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        // "Hide" of the hint messages silences every hint of the program.
+        if (store::Settings().HintMessages == 1)
+            return true;
+        break;
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        if (!IsMyKeyEvent(watched))
+            break;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Claiming the key here keeps shortcuts and mnemonics from
+            // taking it; the key press that follows runs the command.
+            if (WindowKeyCommand(key->key(), key->modifiers(), listLogic_->LetterTabsActive()).Command ==
+                TWindowKey::None)
+                break;
+            event->accept();
+            return true;
+        }
+        if (HandleWindowKey(key->key(), key->modifiers()))
+            return true;
+        break;
+    }
+    case QEvent::Resize:
+        if (watched == Splitter && !shownOnce_)
+            ApplyRightPageWidth();
+        break;
+    default:
+        break;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -472,61 +426,6 @@ void TForm3::Shutdown()
     RecordPage->Logic().CloseTable();
     store::CloseAllTables(*tables_);
     store::MarkSessionClosed();
-}
-
-void TForm3::B_ExitClick() { close(); }
-
-void TForm3::B_SortClick()
-{
-    if (!databaseOpen_ || !PrepareForDialog())
-        return;
-    store::TSortDlg dialog(store::SortOrder().Selection(), this);
-    if (ExecDialog(dialog) == QDialog::Accepted)
-        ApplySortOrder(dialog.Selection());
-    else
-        FocusSelectedRow();
-}
-
-void TForm3::B_FilterClick()
-{
-    if (!databaseOpen_ || !PrepareForDialog())
-        return;
-    std::vector<engine::FieldDescriptor> fields;
-    try {
-        fields = tables_->RecordTable.Cursor().fields();
-    } catch (const std::exception &) {
-        return; // no record table to filter
-    }
-    store::TFilterDlg dialog(store::FilterList(), fields, store::FieldLabels(), messages_, this);
-    dialog.Locale = editors::EditorLocale::fromSystem();
-    // "&Populate" offers the entries of the field's lookup list.
-    dialog.LookupValues = [this](int fieldNo) -> std::optional<QStringList> {
-        const QString list = RecordPage->GetListName(fieldNo - store::SystemFieldCount);
-        QStringList entries;
-        if (list.isEmpty() || !search::LoadListEntries(store::Settings().DatabaseDir, list, entries, messages_))
-            return std::nullopt;
-        return entries;
-    };
-    ExecDialog(dialog);
-    switch (dialog.Result()) {
-    case store::TFilterDlg::Outcome::Unchanged:
-        FocusSelectedRow();
-        break;
-    case store::TFilterDlg::Outcome::Apply:
-        ApplyFilter();
-        break;
-    case store::TFilterDlg::Outcome::Scope:
-        ApplyFilterState(dialog.ChosenScope());
-        break;
-    }
-}
-
-void TForm3::B_HelpClick() { ShowHelp(kHelpContentsTopic); }
-
-void TForm3::B_AboutClick()
-{
-    TAboutBox about(this);
-    about.exec();
 }
 
 } // namespace qb::app

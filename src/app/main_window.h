@@ -1,22 +1,26 @@
 // The main window TForm3: the frame around the list page (left) and the
-// record page (right), split by a splitter, with the menu. It owns the three
-// table objects, opens the database when it is created, restores its
-// placement from wnd.dat, reports an unclean end of the previous run once it
-// is shown, and on close settles the record and writes every setting back
-// before the tables are closed and the clean-shutdown marker is written.
+// record page (right), split by a splitter: the main menu MainMenu1, the two
+// speed-bar pages with their tab set, the keyboard, the window popup with the
+// display settings, and what the window does before and after each command
+// that opens a dialog. It owns the three table objects, opens the database
+// when it is created, restores its placement from wnd.dat, reports an
+// unclean end of the previous run once it is shown, and on close settles the
+// record and writes every setting back before the tables are closed and the
+// clean-shutdown marker is written.
 //
-// The two pages are wired here: the list page reads the view the record page
-// edits, header.dat fills the list's column header, the sort button and the
-// "&Records" menu open the sort and filter dialogs, and after each the view
-// is rebuilt and both pages refreshed. The sort order, the header and the
-// filters are written back when the window closes.
+// Every command first settles the record being edited (PrepareForDialog) and
+// stops when the user keeps it. The dialogs of other subsystems plug in
+// through SetDialogs; a command whose dialog is not installed is disabled.
+// After a dialog the window brings its pages up to date (the reactions in
+// main_window_commands.cpp).
 //
-// Pieces that come later plug in here rather than changing the shutdown:
-// they register the writers of their state (StateSavers). F1 opens the help
-// topic of the focused control: the property "helpTopic" (int) of it or of
-// the nearest control around it that has one; the window's own topic is 1.
+// The window sees every key before the focused control does (window_keys.h);
+// F1 opens the help topic of the focused control: the property "helpTopic"
+// (int) of it or of the nearest control around it that has one; the
+// window's own topic is 1.
 #pragma once
 
+#include "display_settings.h"
 #include "filter_list.h"
 #include "session.h"
 #include "sort_order.h"
@@ -26,15 +30,18 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QDialog;
 class QMenu;
+class QMenuBar;
 class QSplitter;
 
 namespace qb::store {
 class TMessages;
 class TRecordViewHooks;
+class TTable;
 class TTableSet;
 class TViewHooks;
 } // namespace qb::store
@@ -45,6 +52,35 @@ class TListPage;
 class TListPageLogic;
 class TPositionIndicator;
 class TRecordPage;
+class TSpeedBar;
+
+// What a print dialog decided.
+enum class TPrintChoice { Cancel, Report, Labels };
+
+// What the maintenance dialog reports when it closes.
+struct TMaintenanceResult {
+    bool ListsEdited = false;    // lookup lists were edited: reload them
+    bool DataChanged = false;    // records or files changed: open the database again
+    bool IndexesChanged = false; // the indexes were rebuilt: entry order is written
+};
+
+// The dialogs of other subsystems, run by the window's commands. Each runs
+// its dialog to the end (Find may stay open) and returns what it decided.
+struct TWindowDialogs {
+    std::function<void()> Find;                            // non-modal "Search"
+    std::function<bool()> Options;                         // true on OK
+    std::function<std::optional<QString>()> LoadDatabase;  // the chosen table's file name on OK
+    std::function<TPrintChoice()> Print;                   // "Print"
+    std::function<void()> PrintReport;                     // "Print Report"
+    std::function<void()> PrintLabels;                     // "Print Labels"
+    std::function<void()> Export;                          // the whole export, target to file
+    std::function<void()> Import;                          // the whole import (Table1 is closed)
+    std::function<TMaintenanceResult(store::TTable &recordTable)> Maintenance;
+    std::function<void()> Summary;
+    std::function<void()> Tips;
+    // Colours and fonts of the options dialog, applied after its OK.
+    std::function<void()> ApplyColours;
+};
 
 class TForm3 : public QMainWindow {
     Q_OBJECT
@@ -78,6 +114,10 @@ public:
     // the maintenance piece supplies it.
     void SetReminderCheck(std::function<void()> check) { reminderCheck_ = std::move(check); }
 
+    // The dialogs of the commands; commands without one are disabled.
+    void SetDialogs(TWindowDialogs dialogs);
+    const TWindowDialogs &Dialogs() const { return dialogs_; }
+
     // The record page's width; setting it keeps it at least kMinRightPageWidth.
     int RightPageWidth() const;
     void SetRightPageWidth(int width);
@@ -108,31 +148,77 @@ public:
     // "Normal Filter" (the filter dialog's "A&pply", a loaded filter template).
     bool ApplyFilter();
 
+    // Opens the database of another record table of the data directory:
+    // filters and sort order of the old one written, every table closed and
+    // the new one opened with its caption, the filter off, the view shown
+    // from its start. False (the old database kept when possible) when it
+    // will not open.
+    bool LoadDatabase(const QString &tableName);
+
+    // A display setting chosen in PopupMenu2, with its effect on the window.
+    void SetDisplaySetting(TDisplaySetting setting, int value);
+    // Lays the window out as the display settings say (menus, speed bars,
+    // their place, the letter bar's place, hints).
+    void ApplyDisplaySettings();
+
     // Runs the dialogs the window opens (sort, filter); exec() by default.
     // Tests set it to drive a dialog and return its result.
     std::function<int(QDialog &)> RunDialog;
+    // Shows a popup menu at a screen position; QMenu::popup by default.
+    // Tests set it to see which menu a key opened where.
+    std::function<void(QMenu *, const QPoint &)> ShowPopupMenu;
+    // Opens the maker's home page; a TBrowser request by default.
+    std::function<void()> OpenHomePage;
 
-    QMenu *FileMenu;
-    QMenu *RecordsMenu;
-    QMenu *HelpMenu;
-    QAction *B_Exit;
-    QAction *B_Sort;   // "&Sort..."
-    QAction *B_Filter; // "&Filter..."
-    QAction *B_Help;
-    QAction *B_About;
+    // The window's commands: the items of MainMenu1 and the speed-bar
+    // buttons trigger these.
+    struct TCommands {
+        QAction *NewRecord = nullptr, *LoadDatabase = nullptr, *Print = nullptr, *Exit = nullptr;
+        QAction *Find = nullptr, *Options = nullptr;
+        QAction *FirstPage = nullptr, *PageUp = nullptr, *PageDown = nullptr, *LastPage = nullptr;
+        QAction *PreviousRecord = nullptr, *NextRecord = nullptr;
+        QAction *Export = nullptr, *Import = nullptr, *Password = nullptr, *Maintenance = nullptr;
+        QAction *Filter = nullptr, *Sort = nullptr, *Summary = nullptr;
+        QAction *HelpContents = nullptr, *Tips = nullptr, *About = nullptr, *HomePage = nullptr;
+    } Commands;
+
+    QMenuBar *MainMenu1;
+    QMenu *FileMenu, *SearchMenu, *MoveMenu, *AdvancedMenu, *HelpMenu;
+    QAction *OptionsMenuItem; // "&Options", a command of its own in the menu bar
+    QMenu *PopupMenu2;        // the window popup: display settings and help
+    TSpeedBar *SpeedBar;      // Panel3, Panel4 and TabSet1
+    QWidget *ClientArea;      // speed bar and pages
     QSplitter *Splitter;
-    QWidget *LeftPage;  // holds the list page
-    QWidget *RightPage; // holds the record page
+    QWidget *LeftPage;        // holds the list page
+    QWidget *RightPage;       // holds the record page
+    QWidget *LetterColumn;    // holds the letter bar on the right side
     TListPage *ListPage;
     TRecordPage *RecordPage;
     TPositionIndicator *PositionIndicator; // PgR_Lbl and Perc_Lbl under the record page
     TListPageLogic &ListLogic() { return *listLogic_; }
 
+    // The handlers of the commands.
+    void B_NewClick();
+    void B_LoadClick();
+    void B_PrintClick();
     void B_ExitClick();
+    void B_SearchClick();
+    void B_OptionsClick();
+    void B_ExportClick();
+    void B_ImportClick();
+    void B_PasswordClick();
+    void B_MaintenanceClick();
     void B_SortClick();
     void B_FilterClick();
+    void B_SummaryClick();
     void B_HelpClick();
+    void B_TipsClick();
     void B_AboutClick();
+    void SponsorBtnClick();
+
+    // Runs the window's command for a key (see window_keys.h). True when
+    // the key was the window's.
+    bool HandleWindowKey(int key, Qt::KeyboardModifiers modifiers);
 
 signals:
     // The window has closed for good (its settings written, tables closed).
@@ -142,10 +228,14 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void CreateCommands();
     void CreateMenus();
+    void CreateSpeedBar();
+    void CreatePopupMenu2();
     void PlaceWindow();
     void FirstShown();
     void ApplyRightPageWidth();
@@ -154,18 +244,29 @@ private:
     void RegisterStateSavers();
     void ShowViewState();
     void ReshowRecord(qint64 position, bool wasNew);
+    void UpdateCommandStates();
+    void PlaceLetterBar();
+    void PlaceSpeedBar();
+    void ShowMenusAndSpeedBars();
+    void LetterTabsChanged();
+    void ShowPopup(QMenu *menu, const QPoint &globalPos);
     // After a command: the focus goes to the selected row (or row 0).
     void FocusSelectedRow();
     int ExecDialog(QDialog &dialog);
+    // Closes every table and opens the database again with its caption.
+    bool OpenDatabaseAgain();
+    bool IsMyKeyEvent(QObject *watched) const;
 
     store::TMessages &messages_;
     std::unique_ptr<store::TRecordViewHooks> ownHooks_;
     std::unique_ptr<store::TTableSet> tables_;
     std::unique_ptr<TListPageLogic> listLogic_;
     TStateSavers savers_;
+    TWindowDialogs dialogs_;
     std::function<bool()> settleRecord_;
     std::function<void()> reminderCheck_;
     int rightPageWidth_;
+    int shownMenus_ = -1; // MenusAndSpeedBars as laid out; -1 before the first layout
     bool databaseOpen_ = false;
     bool shownOnce_ = false;
     bool shutdownDone_ = false;

@@ -35,140 +35,11 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
-// after the Qt containers it uses
-#include "scripted_messages.h"
+#include "main_window_fixture.h"
 
 using namespace qb;
 using store::Settings;
 
-namespace {
-
-int NoLogin(const QString &caption)
-{
-    ADD_FAILURE() << "login dialog shown: " << caption.toStdString();
-    return users::kLoginRefused;
-}
-
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp_.isValid());
-        Settings() = store::TSettings();
-        store::FieldLabels().clear();
-        store::DateFormats().clear();
-        programDir = tmp_.path() + "/prog";
-        dataDir = programDir + "/DATA";
-        ASSERT_TRUE(QDir().mkpath(programDir));
-        // The files the program finds beside itself: template tables, captions.
-        const QDir built(qEnvironmentVariable("QB_PROGRAM_DIR"));
-        for (const QFileInfo &file : built.entryInfoList(QDir::Files)) {
-            if (!file.isExecutable()) {
-                ASSERT_TRUE(QFile::copy(file.filePath(), programDir + "/" + file.fileName()));
-            }
-        }
-        ASSERT_TRUE(QDir().mkpath(programDir + "/help"));
-        for (const QFileInfo &page : QDir(built.filePath("help")).entryInfoList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(page.filePath(), programDir + "/help/" + page.fileName()));
-        ASSERT_TRUE(QFileInfo::exists(programDir + "/data.dbf"));
-        env.ProgramDir = programDir;
-        env.Locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    }
-
-    void TearDown() override
-    {
-        if (program)
-            program->Finish();
-        program.reset();
-        Settings() = store::TSettings();
-        store::SortOrder().Reset();
-        store::FilterList().ClearConditions();
-        store::FilterList().FilterState = store::FilterAllRecords;
-    }
-
-    // Start-up as the program runs it, and the event loop's first turns.
-    app::TForm3 *Start()
-    {
-        program = std::make_unique<app::TProgram>(env, messages, NoLogin);
-        if (!program->Start())
-            return nullptr;
-        app::TForm3 *window = program->MainWindow();
-        QTest::qWait(50);
-        if (window->isVisible()) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        }
-        return window;
-    }
-
-    // A whole earlier run, so the database exists.
-    void RunOnce()
-    {
-        app::TForm3 *window = Start();
-        ASSERT_NE(window, nullptr);
-        window->B_Exit->trigger();
-        program->Finish();
-        program.reset();
-        messages.shown.clear();
-        Settings() = store::TSettings();
-    }
-
-    QByteArray Read(const QString &path) const
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    void Write(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-
-    // Every file under the program directory with its contents.
-    QMap<QString, QByteArray> Files() const
-    {
-        QMap<QString, QByteArray> files;
-        QDirIterator it(programDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            files[path] = Read(path);
-        }
-        return files;
-    }
-
-    // Appends records to the open record table (each takes an entry number).
-    void AddRecords(app::TForm3 *window, const QStringList &titles)
-    {
-        engine::Cursor &c = window->Tables().RecordTable.Cursor();
-        for (const QString &title : titles) {
-            c.append();
-            c.setText("TITLE", title.toStdString());
-            c.post();
-        }
-    }
-
-    // The first column of every list row showing a record.
-    static QStringList ListTitles(app::TForm3 *window)
-    {
-        QStringList titles;
-        for (const app::TListRow &row : window->ListLogic().Rows())
-            if (row.HasRecord)
-                titles.append(row.Columns.value(0).Text);
-        return titles;
-    }
-
-    QString programDir;
-    QString dataDir;
-    app::TStartupEnv env;
-    ScriptedMessages messages;
-    std::unique_ptr<app::TProgram> program;
-
-private:
-    QTemporaryDir tmp_;
-};
-
-} // namespace
 
 TEST_F(MainWindowTest, FirstRunCreatesTheDatabaseAndExitWritesEverySetting)
 {
@@ -193,7 +64,7 @@ TEST_F(MainWindowTest, FirstRunCreatesTheDatabaseAndExitWritesEverySetting)
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<app::TAboutBox *>(w) && w->isVisible());
 
-    window->B_Exit->trigger();
+    window->Commands.Exit->trigger();
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->ShutdownDone());
     EXPECT_FALSE(window->Tables().RecordTable.Active());
@@ -215,7 +86,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheEventLoop)
     QTimer::singleShot(300, [&] {
         if (app::TForm3 *window = program->MainWindow()) {
             closedByExit = true;
-            window->B_Exit->trigger();
+            window->Commands.Exit->trigger();
         }
     });
     // A loop that does not end fails the test instead of hanging it.
@@ -287,7 +158,7 @@ TEST_F(MainWindowTest, RefusedSettleKeepsTheWindowOpenAndWritesNothing)
     window->StateSavers().Add(app::SaveStage::View, [&] { ++saverRuns; });
     const QMap<QString, QByteArray> before = Files();
 
-    window->B_Exit->trigger();
+    window->Commands.Exit->trigger();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->ShutdownDone());
@@ -405,7 +276,7 @@ TEST_F(MainWindowTest, ATitleTypedIntoTheRecordPageIsStoredListedAndShownNextRun
     EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join(" | ").toStdString();
 
     // The next run opens on it, in the list and on the record page.
-    window->B_Exit->trigger();
+    window->Commands.Exit->trigger();
     program->Finish();
     program.reset();
     Settings() = store::TSettings();
@@ -462,7 +333,7 @@ TEST_F(MainWindowTest, SortDialogMakesOrReusesTheTagAndExitWritesTheOrder)
     const size_t tagsAtStart = tagCount();
 
     choice = {"Application Name:", false};
-    window->B_Sort->trigger();
+    window->Commands.Sort->trigger();
     EXPECT_EQ(store::SortOrder().SortField1, title);
     EXPECT_EQ(tagCount(), tagsAtStart + 1);
     // Letter tabs: the view is letter 'A', the record page on its first record.
@@ -473,18 +344,18 @@ TEST_F(MainWindowTest, SortDialogMakesOrReusesTheTagAndExitWritesTheOrder)
 
     // Back to entry order and to the title again: the title's tag is reused.
     choice = {"Entry Order", false};
-    window->B_Sort->trigger();
+    window->Commands.Sort->trigger();
     EXPECT_EQ(store::SortOrder().SortField1, 0);
     EXPECT_EQ(ListTitles(window), (QStringList{"Mango", "apple", "Kiwi", "Avocado"}));
     choice = {"Application Name:", true};
-    window->B_Sort->trigger();
+    window->Commands.Sort->trigger();
     choice = {"Application Name:", false};
-    window->B_Sort->trigger();
+    window->Commands.Sort->trigger();
     EXPECT_EQ(dialogs, 4);
     EXPECT_EQ(tagCount(), tagsAtStart + 2); // one more for the descending order only
     EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join(" | ").toStdString();
 
-    window->B_Exit->trigger();
+    window->Commands.Exit->trigger();
     QByteArray order(4, '\0'); // title ascending, no second field
     order[0] = char(title);
     EXPECT_EQ(Read(dataDir + "/data.idx"), order);
@@ -518,14 +389,14 @@ TEST_F(MainWindowTest, FilterScopeChosenInTheDialogChangesTheView)
         filter->CancelBtn->click(); // "&OK"
         return filter->result();
     };
-    window->B_Filter->trigger();
+    window->Commands.Filter->trigger();
     EXPECT_EQ(store::FilterList().FilterState, store::FilterReversed);
     EXPECT_EQ(window->ListPage->SortButton1->FilterState(), store::fsReversed);
     EXPECT_TRUE(ListTitles(window).isEmpty());
     EXPECT_TRUE(window->RecordPage->Logic().IsNewRecord);
 
     scope = store::FilterNormal;
-    window->B_Filter->trigger();
+    window->Commands.Filter->trigger();
     EXPECT_EQ(ListTitles(window), (QStringList{"Alpha", "Beta"}));
     EXPECT_EQ(window->RecordPage->Value(1).Text, "Alpha");
     EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join(" | ").toStdString();

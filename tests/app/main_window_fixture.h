@@ -1,0 +1,155 @@
+// The main window as the program starts it, on a fresh program directory
+// holding the built template tables and help pages.
+#pragma once
+
+#include "main_window.h"
+#include "program.h"
+
+#include "list_page_logic.h"
+#include "settings.h"
+#include "sort_order.h"
+#include "filter_list.h"
+#include "tables.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+// after the Qt containers it uses
+#include "scripted_messages.h"
+
+using namespace qb;
+using qb::store::Settings;
+
+namespace {
+
+int NoLogin(const QString &caption)
+{
+    ADD_FAILURE() << "login dialog shown: " << caption.toStdString();
+    return users::kLoginRefused;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        Settings() = store::TSettings();
+        store::FieldLabels().clear();
+        store::DateFormats().clear();
+        programDir = tmp_.path() + "/prog";
+        dataDir = programDir + "/DATA";
+        ASSERT_TRUE(QDir().mkpath(programDir));
+        // The files the program finds beside itself: template tables, captions.
+        const QDir built(qEnvironmentVariable("QB_PROGRAM_DIR"));
+        for (const QFileInfo &file : built.entryInfoList(QDir::Files)) {
+            if (!file.isExecutable()) {
+                ASSERT_TRUE(QFile::copy(file.filePath(), programDir + "/" + file.fileName()));
+            }
+        }
+        ASSERT_TRUE(QDir().mkpath(programDir + "/help"));
+        for (const QFileInfo &page : QDir(built.filePath("help")).entryInfoList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(page.filePath(), programDir + "/help/" + page.fileName()));
+        ASSERT_TRUE(QFileInfo::exists(programDir + "/data.dbf"));
+        env.ProgramDir = programDir;
+        env.Locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+
+    void TearDown() override
+    {
+        if (program)
+            program->Finish();
+        program.reset();
+        Settings() = store::TSettings();
+        store::SortOrder().Reset();
+        store::FilterList().ClearConditions();
+        store::FilterList().FilterState = store::FilterAllRecords;
+    }
+
+    // Start-up as the program runs it, and the event loop's first turns.
+    app::TForm3 *Start()
+    {
+        program = std::make_unique<app::TProgram>(env, messages, NoLogin);
+        if (!program->Start())
+            return nullptr;
+        app::TForm3 *window = program->MainWindow();
+        QTest::qWait(50);
+        if (window->isVisible()) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
+        return window;
+    }
+
+    // A whole earlier run, so the database exists.
+    void RunOnce()
+    {
+        app::TForm3 *window = Start();
+        ASSERT_NE(window, nullptr);
+        window->Commands.Exit->trigger();
+        program->Finish();
+        program.reset();
+        messages.shown.clear();
+        Settings() = store::TSettings();
+    }
+
+    QByteArray Read(const QString &path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    void Write(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    // Every file under the program directory with its contents.
+    QMap<QString, QByteArray> Files() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(programDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files[path] = Read(path);
+        }
+        return files;
+    }
+
+    // Appends records to the open record table (each takes an entry number).
+    void AddRecords(app::TForm3 *window, const QStringList &titles)
+    {
+        engine::Cursor &c = window->Tables().RecordTable.Cursor();
+        for (const QString &title : titles) {
+            c.append();
+            c.setText("TITLE", title.toStdString());
+            c.post();
+        }
+    }
+
+    // The first column of every list row showing a record.
+    static QStringList ListTitles(app::TForm3 *window)
+    {
+        QStringList titles;
+        for (const app::TListRow &row : window->ListLogic().Rows())
+            if (row.HasRecord)
+                titles.append(row.Columns.value(0).Text);
+        return titles;
+    }
+
+    QString programDir;
+    QString dataDir;
+    app::TStartupEnv env;
+    ScriptedMessages messages;
+    std::unique_ptr<app::TProgram> program;
+
+private:
+    QTemporaryDir tmp_;
+};
+
+} // namespace
