@@ -355,6 +355,21 @@ bool TForm3::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TForm3::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // A window system that ignores the minimum size (no window manager, or
+    // one that lets the user drag past it) gets the window back at its least
+    // size once the resize is over.
+    const QSize least = minimumSize().expandedTo(minimumSizeHint());
+    if (width() < least.width() || height() < least.height())
+        QTimer::singleShot(0, this, [this] {
+            const QSize least = minimumSize().expandedTo(minimumSizeHint());
+            if (width() < least.width() || height() < least.height())
+                resize(size().expandedTo(least));
+        });
+}
+
 void TForm3::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
