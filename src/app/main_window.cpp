@@ -80,8 +80,6 @@ TForm3::TForm3(store::TMessages &messages, store::TViewHooks *hooks, QWidget *pa
     setMinimumSize(kMinWindowWidth, kMinWindowHeight);
     resize(kDefaultWidth, kDefaultHeight);
 
-    if (store::Settings().StayOnTop)
-        setWindowFlag(Qt::WindowStaysOnTopHint);
 
     Splitter = new QSplitter(Qt::Horizontal);
     Splitter->setObjectName(QStringLiteral("Splitter"));

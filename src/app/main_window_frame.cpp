@@ -286,6 +286,14 @@ void TForm3::LetterTabsChanged()
 
 void TForm3::ApplyDisplaySettings()
 {
+    // StayOnTop comes from the settings only; a changed flag takes effect at once.
+    const bool onTop = store::Settings().StayOnTop;
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+        const bool visible = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (visible)
+            show(); // changing a window's flags hides it
+    }
     ShowMenusAndSpeedBars();
     PlaceSpeedBar();
     PlaceLetterBar();

@@ -474,3 +474,71 @@ TEST_F(MainWindowFrameTest, MinimumSizesHoldAgainstResizesAndTheSplitter)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowFrameTest, LoadDatabaseSwitchesTablesAndComesBack)
+{
+    app::TForm3 *window = StartWith(3);
+    ASSERT_NE(window, nullptr);
+    QString chosen = "games.dbf";
+    app::TWindowDialogs dialogs = window->Dialogs();
+    dialogs.LoadDatabase = [&]() -> std::optional<QString> { return chosen; };
+    window->SetDialogs(dialogs);
+    store::FilterList().FilterState = store::FilterNormal;
+
+    window->Commands.LoadDatabase->trigger();
+    EXPECT_EQ(Settings().CurrentTableName, "games.dbf");
+    EXPECT_EQ(window->windowTitle(), "Tellarion Quillbook - Database: games.dbf");
+    EXPECT_EQ(window->ListLogic().ViewCount(), 0);
+    EXPECT_EQ(store::FilterList().FilterState, store::FilterAllRecords);
+    EXPECT_TRUE(QFileInfo::exists(dataDir + "/data.idx")) << "the old table's order was written";
+
+    chosen = "DATA.DBF"; // the catalog's spelling does not matter
+    window->Commands.LoadDatabase->trigger();
+    EXPECT_EQ(window->ListLogic().ViewCount(), 3);
+    EXPECT_EQ(window->RecordPage->Logic().RecordPosition, 1);
+
+    // Choosing the open database does nothing.
+    chosen = Settings().CurrentTableName;
+    window->Commands.LoadDatabase->trigger();
+    EXPECT_EQ(window->ListLogic().ViewCount(), 3);
+}
+
+TEST_F(MainWindowFrameTest, MaintenanceAndOptionsBringThePagesUpToDate)
+{
+    app::TForm3 *window = StartWith(2);
+    ASSERT_NE(window, nullptr);
+    app::TWindowDialogs dialogs = window->Dialogs();
+    bool table1Closed = false;
+    dialogs.Maintenance = [&](store::TTable &table) {
+        table1Closed = !window->RecordPage->Logic().Table1.Active();
+        engine::Cursor &c = table.Cursor();
+        c.append();
+        c.setText("TITLE", "Added in maintenance");
+        c.post();
+        app::TMaintenanceResult result;
+        result.DataChanged = true;
+        return result;
+    };
+    dialogs.Options = [] {
+        Settings().StayOnTop = true;
+        Settings().MenusAndSpeedBars = 1;
+        return true;
+    };
+    window->SetDialogs(dialogs);
+
+    window->Commands.Maintenance->trigger();
+    EXPECT_TRUE(table1Closed);
+    EXPECT_EQ(window->ListLogic().ViewCount(), 3);
+    EXPECT_TRUE(window->RecordPage->Logic().Table1.Active());
+    EXPECT_EQ(window->windowTitle(), "Tellarion Quillbook - Database: data.dbf");
+
+    window->Commands.Options->trigger();
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->SpeedBar->isVisible());
+    EXPECT_EQ(window->ListLogic().ViewCount(), 3);
+}
+
+} // namespace
