@@ -1,7 +1,9 @@
 // The list page's interactive steps on generated record tables of the
 // product's layout, through the real table objects and page rules: reading
-// one page of rows, counting the 26 letters, the last page of a letter, and
-// going to a position near the end of the view (the record page follows).
+// one page of rows, counting the 26 letters, the last page of a letter,
+// going to a position near the end of the view (the record page follows),
+// and the main window's view rebuilds after a display setting or a database
+// change.
 //
 //   qb_bench_list_page [--dir DIR] [SIZE...]     sizes default to 100000
 #include "bench_store.h"
@@ -142,6 +144,24 @@ void RunSize(qint64 n, const QString &dir)
     std::printf("  (letters hold %lld of %lld records, letter %c holds %lld; whole view %lld; %s)\n", (long long)total,
                 (long long)n, biggest, (long long)letterCount, (long long)all,
                 total == n && all == n ? "counts agree" : "COUNTS DISAGREE");
+
+    // The main window's reactions that rebuild the view: letter tabs switched
+    // on (recount, letter 'A', first record shown) and the database opened
+    // again after loading or maintenance (every table closed and reopened,
+    // the order's tag selected, the view shown from its start).
+    s.LetterTabs = 0;
+    row("letter tabs switched on: view rebuilt, record 0 shown", MedianMs(repeat, [&] {
+        list.ViewChanged();
+        record.ShowRecord(0);
+    }));
+    row("database opened again: close all, open all, view, record 0", MedianMs(5, [&] {
+        record.CloseTable();
+        CloseAllTables(*tables);
+        OpenAllTables(*tables);
+        record.OpenTable();
+        list.ViewChanged();
+        record.ShowRecord(0);
+    }));
     record.CloseTable();
     CloseAllTables(*tables);
 }
