@@ -503,6 +503,17 @@ TEST_F(MainWindowFrameTest, LoadDatabaseSwitchesTablesAndComesBack)
     chosen = Settings().CurrentTableName;
     window->Commands.LoadDatabase->trigger();
     EXPECT_EQ(window->ListLogic().ViewCount(), 3);
+
+    // A name that is not a plain file name never reaches outside the data
+    // directory: it fails, and the open database stays.
+    chosen = "../outside.dbf";
+    messages.answers = {false, false, false};
+    EXPECT_FALSE(window->LoadDatabase(chosen));
+    EXPECT_FALSE(QFileInfo::exists(programDir + "/outside.dbf"));
+    EXPECT_EQ(messages.Texts().last(), "Could not Open the new database!");
+    EXPECT_TRUE(window->DatabaseOpen());
+    EXPECT_EQ(Settings().CurrentTableName.toLower(), "data.dbf");
+    EXPECT_EQ(window->ListLogic().ViewCount(), 3);
 }
 
 TEST_F(MainWindowFrameTest, MaintenanceAndOptionsBringThePagesUpToDate)
