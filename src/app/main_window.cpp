@@ -169,7 +169,8 @@ TForm3::~TForm3()
     // The pages work on the tables and the list's rules: they go first.
     qApp->removeEventFilter(this);
     // The letter bar may sit in the right-side column: it goes with the list page.
-    delete ListPage->Panel5;
+    if (ListPage->Panel5->parentWidget() != ListPage)
+        ListPage->Panel5->setParent(ListPage);
     delete ListPage;
     listLogic_.reset();
     delete RecordPage;

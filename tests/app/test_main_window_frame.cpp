@@ -404,6 +404,9 @@ TEST_F(MainWindowFrameTest, DisplaySettingsRearrangeTheWindow)
                     marked << choice->text();
     EXPECT_EQ(marked, QStringList({"Show Both", "Speed Bar At The Bottom", "Enabled", "Display In Center", "Show",
                                    "Immediate Delete"}));
+
+    // The window goes away cleanly with the letter bar outside the list page.
+    window->SetDisplaySetting(app::TDisplaySetting::LetterTabsLocation, 1);
 }
 
 TEST_F(MainWindowFrameTest, HiddenHintsShowNoToolTip)
