@@ -149,14 +149,14 @@ TListPage::TListPage(TListPageLogic &logic, QWidget *parent) : QWidget(parent), 
     // No mnemonics in the captions: Alt+F, Alt+U, Alt+D and Alt+L belong to
     // the menus and the record buttons.
     auto makeButton = [this](const char *name, const QString &caption, TGlyph glyph, const QString &hint,
-                             QKeySequence key, void (TListPageLogic::*step)()) {
+                             QKeySequence key, std::function<void()> step) {
         auto *b = new TSpeedButton(Panel6);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);
         b->setIcon(GlyphIcon(glyph));
         b->setIconSize(QSize(kPagingIconSize, kPagingIconSize));
         b->setToolTip(hint);
-        connect(b, &QToolButton::clicked, this, [this, step] { (logic_.*step)(); });
+        connect(b, &QToolButton::clicked, this, std::move(step));
         auto *shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, b, [b] {
@@ -166,13 +166,13 @@ TListPage::TListPage(TListPageLogic &logic, QWidget *parent) : QWidget(parent), 
         return b;
     };
     B_First = makeButton("B_First", tr("First"), TGlyph::FirstPage, tr("GoTo First Page [Ctrl+Home]"),
-                         QKeySequence(Qt::CTRL | Qt::Key_Home), &TListPageLogic::FirstPage);
+                         QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { logic_.FirstPage(); });
     B_PgUp = makeButton("B_PgUp", tr("PgUp"), TGlyph::PageUp, tr("GoTo Previous Page [Ctrl+PgUp]"),
-                        QKeySequence(Qt::CTRL | Qt::Key_PageUp), &TListPageLogic::PageUp);
+                        QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { logic_.PageUp(); });
     B_PgDn = makeButton("B_PgDn", tr("PgDn"), TGlyph::PageDown, tr("GoTo Next Page [Ctrl+PgDn]"),
-                        QKeySequence(Qt::CTRL | Qt::Key_PageDown), &TListPageLogic::PageDown);
+                        QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { logic_.PageDown(); });
     B_Last = makeButton("B_Last", tr("Last"), TGlyph::LastPage, tr("GoTo Last Page [Ctrl+End]"),
-                        QKeySequence(Qt::CTRL | Qt::Key_End), &TListPageLogic::LastPage);
+                        QKeySequence(Qt::CTRL | Qt::Key_End), [this] { logic_.LastPage(); });
     SponsorBtn = new QToolButton(Panel6);
     SponsorBtn->setObjectName(QStringLiteral("SponsorBtn"));
     SponsorBtn->setIcon(GlyphIcon(TGlyph::HomePage));
