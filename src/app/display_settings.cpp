@@ -24,7 +24,9 @@ const QList<TDisplayGroup> &DisplayGroups()
 }
 
 namespace {
-qint16 &Field(store::TSettings &settings, TDisplaySetting setting)
+// The setting's field, writable or not as the record is.
+template <class Settings>
+auto &Field(Settings &settings, TDisplaySetting setting)
 {
     switch (setting) {
     case TDisplaySetting::MenusAndSpeedBars:
@@ -46,7 +48,7 @@ qint16 &Field(store::TSettings &settings, TDisplaySetting setting)
 
 int DisplayValue(const store::TSettings &settings, TDisplaySetting setting)
 {
-    return Field(const_cast<store::TSettings &>(settings), setting);
+    return Field(settings, setting);
 }
 
 void SetDisplayValue(store::TSettings &settings, TDisplaySetting setting, int value)

@@ -14,7 +14,6 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QShortcut>
 #include <QToolButton>
 
 namespace qb::app {
@@ -147,9 +146,10 @@ TListPage::TListPage(TListPageLogic &logic, QWidget *parent) : QWidget(parent), 
     Panel6 = new QWidget(this);
     Panel6->setObjectName(QStringLiteral("Panel6"));
     // No mnemonics in the captions: Alt+F, Alt+U, Alt+D and Alt+L belong to
-    // the menus and the record buttons.
+    // the menus and the record buttons. Their keys (Ctrl+Home and so on), the
+    // letter keys and F3 are the main window's, which sees every key first.
     auto makeButton = [this](const char *name, const QString &caption, TGlyph glyph, const QString &hint,
-                             QKeySequence key, std::function<void()> step) {
+                             std::function<void()> step) {
         auto *b = new TSpeedButton(Panel6);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);
@@ -157,22 +157,16 @@ TListPage::TListPage(TListPageLogic &logic, QWidget *parent) : QWidget(parent), 
         b->setIconSize(QSize(kPagingIconSize, kPagingIconSize));
         b->setToolTip(hint);
         connect(b, &QToolButton::clicked, this, std::move(step));
-        auto *shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, b, [b] {
-            if (b->isEnabled())
-                b->click();
-        });
         return b;
     };
     B_First = makeButton("B_First", tr("First"), TGlyph::FirstPage, tr("GoTo First Page [Ctrl+Home]"),
-                         QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { logic_.FirstPage(); });
+                          [this] { logic_.FirstPage(); });
     B_PgUp = makeButton("B_PgUp", tr("PgUp"), TGlyph::PageUp, tr("GoTo Previous Page [Ctrl+PgUp]"),
-                        QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { logic_.PageUp(); });
+                         [this] { logic_.PageUp(); });
     B_PgDn = makeButton("B_PgDn", tr("PgDn"), TGlyph::PageDown, tr("GoTo Next Page [Ctrl+PgDn]"),
-                        QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { logic_.PageDown(); });
+                         [this] { logic_.PageDown(); });
     B_Last = makeButton("B_Last", tr("Last"), TGlyph::LastPage, tr("GoTo Last Page [Ctrl+End]"),
-                        QKeySequence(Qt::CTRL | Qt::Key_End), [this] { logic_.LastPage(); });
+                         [this] { logic_.LastPage(); });
     SponsorBtn = new QToolButton(Panel6);
     SponsorBtn->setObjectName(QStringLiteral("SponsorBtn"));
     SponsorBtn->setIcon(GlyphIcon(TGlyph::HomePage));
@@ -185,27 +179,9 @@ TListPage::TListPage(TListPageLogic &logic, QWidget *parent) : QWidget(parent), 
 
     Panel5 = new TLetterBar(this);
     connect(Panel5, &TLetterBar::LetterClicked, this, [this](char letter) { logic_.SelectLetter(letter); });
-    // Ctrl+Alt+letter selects a tab while letter tabs are in use.
-    for (int i = 0; i < 26; ++i) {
-        const char letter = char('A' + i);
-        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_A + i)), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, letter] {
-            if (logic_.LetterTabsActive() && logic_.TabsEnabled)
-                logic_.SelectLetter(letter);
-        });
-    }
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    // F3 opens the popup of the focused row.
-    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    f3->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f3, &QShortcut::activated, this, [this] {
-        const int r = rows_.indexOf(qobject_cast<TFormatedButton *>(QApplication::focusWidget()));
-        if (r >= 0)
-            ShowPopup(r, rows_[r]->mapToGlobal(QPoint(8, rows_[r]->height() / 2)));
-    });
 
     logic_.Notify.RowsChanged = [this] { ShowRows(); };
     logic_.Notify.LettersChanged = [this] { UpdateLetterBar(); };

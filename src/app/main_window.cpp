@@ -51,7 +51,6 @@ constexpr int kMinLeftPageWidth = 180;
 constexpr int kDefaultWidth = 820;
 constexpr int kDefaultHeight = 580;
 constexpr int kDefaultRightPageWidth = 430;
-constexpr int kWindowHelpTopic = 1;
 constexpr int kColumnHeaderHelpTopic = 104;
 
 QWidget *MakePage(const QString &name, QWidget *parent)

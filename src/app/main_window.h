@@ -85,6 +85,9 @@ struct TWindowDialogs {
 class TForm3 : public QMainWindow {
     Q_OBJECT
 public:
+    // The window's own help topic (F1 where no control has one of its own).
+    static constexpr int kWindowHelpTopic = 1;
+
     // Runs the window's creation: table objects, opening the database and the
     // caption, the placement (top = 1, at the screen's right edge, or as
     // wnd.dat says). When the database cannot be opened the window closes

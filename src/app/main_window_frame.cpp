@@ -31,7 +31,6 @@ namespace qb::app {
 
 namespace {
 constexpr int kWindowPopupHelpTopic = 29;
-constexpr int kWindowHelpTopic = 1;
 
 // A command: menu text (with the key it answers to shown beside it), the
 // caption of its speed-bar button, its hint and its glyph.
@@ -45,6 +44,13 @@ QAction *MakeCommand(QObject *owner, const QString &objectName, const QString &m
     action->setToolTip(hint);
     action->setIcon(GlyphIcon(glyph));
     return action;
+}
+
+// Runs a button's command only while the button offers it.
+void ClickIfEnabled(QAbstractButton *button)
+{
+    if (button->isEnabled())
+        button->click();
 }
 } // namespace
 
@@ -110,16 +116,11 @@ void TForm3::CreateCommands()
     connect(c.Find, &QAction::triggered, this, &TForm3::B_SearchClick);
     connect(c.Options, &QAction::triggered, this, &TForm3::B_OptionsClick);
     // Paging runs through the list page's buttons, which know when they apply.
-    const auto clickIfEnabled = [](QAbstractButton *b) {
-        return [b] {
-            if (b->isEnabled())
-                b->click();
-        };
-    };
-    connect(c.FirstPage, &QAction::triggered, this, clickIfEnabled(ListPage->B_First));
-    connect(c.PageUp, &QAction::triggered, this, clickIfEnabled(ListPage->B_PgUp));
-    connect(c.PageDown, &QAction::triggered, this, clickIfEnabled(ListPage->B_PgDn));
-    connect(c.LastPage, &QAction::triggered, this, clickIfEnabled(ListPage->B_Last));
+    TListPage *list = ListPage;
+    connect(c.FirstPage, &QAction::triggered, this, [list] { ClickIfEnabled(list->B_First); });
+    connect(c.PageUp, &QAction::triggered, this, [list] { ClickIfEnabled(list->B_PgUp); });
+    connect(c.PageDown, &QAction::triggered, this, [list] { ClickIfEnabled(list->B_PgDn); });
+    connect(c.LastPage, &QAction::triggered, this, [list] { ClickIfEnabled(list->B_Last); });
     connect(c.PreviousRecord, &QAction::triggered, RecordPage, &TRecordPage::previousRequested);
     connect(c.NextRecord, &QAction::triggered, RecordPage, &TRecordPage::nextRequested);
     connect(c.Export, &QAction::triggered, this, &TForm3::B_ExportClick);
@@ -187,7 +188,6 @@ void TForm3::CreateMenus()
 void TForm3::CreateSpeedBar()
 {
     SpeedBar = new TSpeedBar(ClientArea);
-    SpeedBar->setProperty("helpTopic", 1);
     const TCommands &c = Commands;
     const struct {
         int Page;
@@ -386,10 +386,6 @@ bool TForm3::IsMyKeyEvent(QObject *watched) const
 bool TForm3::HandleWindowKey(int key, Qt::KeyboardModifiers modifiers)
 {
     const TWindowKeyCommand command = WindowKeyCommand(key, modifiers, listLogic_->LetterTabsActive());
-    const auto clickIfEnabled = [](QAbstractButton *b) {
-        if (b->isEnabled())
-            b->click();
-    };
     const QRect client = geometry();
     switch (command.Command) {
     case TWindowKey::None:
@@ -417,7 +413,7 @@ bool TForm3::HandleWindowKey(int key, Qt::KeyboardModifiers modifiers)
     case TWindowKey::NewRecord:
         // Ctrl+N asks for a new record even where the menu item is disabled:
         // the record page answers for read-only mode itself.
-        RecordPage->B_NewClick();
+        B_NewClick();
         break;
     case TWindowKey::Options:
         Commands.Options->trigger();
@@ -435,16 +431,16 @@ bool TForm3::HandleWindowKey(int key, Qt::KeyboardModifiers modifiers)
         emit RecordPage->nextRequested();
         break;
     case TWindowKey::DeleteRecord:
-        clickIfEnabled(RecordPage->B_RDelete);
+        ClickIfEnabled(RecordPage->B_RDelete);
         break;
     case TWindowKey::CopyRecord:
-        clickIfEnabled(RecordPage->B_RCopy);
+        ClickIfEnabled(RecordPage->B_RCopy);
         break;
     case TWindowKey::PasteRecord:
-        clickIfEnabled(RecordPage->B_RPaste);
+        ClickIfEnabled(RecordPage->B_RPaste);
         break;
     case TWindowKey::UndoRecord:
-        clickIfEnabled(RecordPage->B_RUndo);
+        ClickIfEnabled(RecordPage->B_RUndo);
         break;
     case TWindowKey::PrintRecord:
         RecordPage->B_RPrintClick();
