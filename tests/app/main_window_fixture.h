@@ -6,6 +6,7 @@
 #include "program.h"
 
 #include "list_page_logic.h"
+#include "program_state.h"
 #include "settings.h"
 #include "sort_order.h"
 #include "filter_list.h"
@@ -38,9 +39,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp_.isValid());
-        Settings() = store::TSettings();
-        store::FieldLabels().clear();
-        store::DateFormats().clear();
+        ResetProgramState();
         programDir = tmp_.path() + "/prog";
         dataDir = programDir + "/DATA";
         ASSERT_TRUE(QDir().mkpath(programDir));
@@ -64,10 +63,7 @@ protected:
         if (program)
             program->Finish();
         program.reset();
-        Settings() = store::TSettings();
-        store::SortOrder().Reset();
-        store::FilterList().ClearConditions();
-        store::FilterList().FilterState = store::FilterAllRecords;
+        ResetProgramState();
     }
 
     // Start-up as the program runs it, and the event loop's first turns.

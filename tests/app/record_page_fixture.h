@@ -3,6 +3,7 @@
 // it, and helpers to add and read records.
 #pragma once
 
+#include "program_state.h"
 #include "record_page_logic.h"
 #include "scripted_messages.h"
 #include "settings.h"
@@ -22,12 +23,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
+        ResetProgramState();
         auto &s = qb::store::Settings();
-        s = qb::store::TSettings();
-        qb::store::FieldLabels().clear();
-        qb::store::DateFormats().clear();
-        qb::store::LabelTemplates().Clear();
-        qb::store::SortOrder().Reset();
         s.ProgramDir = qEnvironmentVariable("QB_PROGRAM_DIR");
         ASSERT_TRUE(QFile::exists(s.ProgramDir + "/data.dbf")) << "templates not built";
         dbDir = tmp.path() + "/db";

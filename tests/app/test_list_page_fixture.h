@@ -8,6 +8,7 @@
 #include "list_header.h"
 #include "filter_list.h"
 #include "list_page_logic.h"
+#include "program_state.h"
 #include "record_page_logic.h"
 #include "scripted_messages.h"
 #include "settings.h"
@@ -30,14 +31,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
+        ResetProgramState();
         auto &s = qb::store::Settings();
-        s = qb::store::TSettings();
-        qb::store::FieldLabels().clear();
-        qb::store::DateFormats().clear();
-        qb::store::LabelTemplates().Clear();
-        qb::store::SortOrder().Reset();
-        qb::store::FilterList().FilterState = qb::store::FilterAllRecords;
-        qb::store::SetSortMessagesQuiet(true);
         s.ProgramDir = qEnvironmentVariable("QB_PROGRAM_DIR");
         ASSERT_TRUE(QFile::exists(s.ProgramDir + "/data.dbf")) << "templates not built";
         const QString dbDir = tmp.path() + "/db";

@@ -2,6 +2,7 @@
 // temporary directory with a program directory inside it.
 #pragma once
 
+#include "program_state.h"
 #include "settings.h"
 #include "template_list.h"
 
@@ -17,12 +18,7 @@ protected:
     {
         ASSERT_TRUE(tmp_.isValid());
         root = tmp_.path();
-        qb::store::Settings() = qb::store::TSettings();
-        qb::store::FieldLabels().clear();
-        qb::store::DateFormats().clear();
-        qb::store::FilterTemplates().Clear();
-        qb::store::HeaderTemplates().Clear();
-        qb::store::LabelTemplates().Clear();
+        ResetProgramState();
         programDir = MakeDir("prog");
         qb::store::Settings().ProgramDir = programDir;
         qb::store::Settings().HomeDir = programDir;
