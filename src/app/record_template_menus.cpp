@@ -3,6 +3,7 @@
 #include "record_page.h"
 #include "record_template_form.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -148,6 +149,10 @@ std::vector<search::TListSource> LookupListSources(const TRecordPage &page)
 
 void RunListEditor(TRecordPage &page, store::TTableSet &tables, store::TMessages &messages, int listIndex)
 {
+    // The field being edited is left first, so a value just typed into a
+    // lookup is in its list when the editor reads it.
+    if (QWidget *focused = QApplication::focusWidget(); focused && page.isAncestorOf(focused))
+        focused->clearFocus();
     search::RunListDlg(LookupListSources(page), tables.RecordTable.Path(), messages, listIndex, &page,
                        [&page](int topic) { emit page.helpRequested(topic); });
     page.ReloadLookups();
