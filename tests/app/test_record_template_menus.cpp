@@ -162,11 +162,19 @@ TEST_F(TemplateMenusTest, TheSaveDialogRefusesBlankAndDeletesATemplate)
 TEST_F(TemplateMenusTest, EditListOpensTheEditorOnItsListAndReloadsTheLookups)
 {
     qb::app::ConnectListEditor(*widget, *tables, messages);
+    widget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widget.get()));
+    auto *category = static_cast<qb::search::TLookup *>(widget->Field(3));
+    widget->B_NewClick();
+    category->setFocus();
+    QTest::keyClicks(category, "Audio"); // typed, the field not yet left
     int shownList = -1;
+    QStringList shown;
     QTimer::singleShot(0, [&] {
         auto *dlg = qobject_cast<qb::search::TListDlg *>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         shownList = dlg->CurrentList();
+        shown = dlg->Shown();
         dlg->InputBox = [](const QString &, const QString &, const QString &, bool *ok) {
             *ok = true;
             return QString("Games");
@@ -176,6 +184,6 @@ TEST_F(TemplateMenusTest, EditListOpensTheEditorOnItsListAndReloadsTheLookups)
     });
     emit widget->editListRequested(1); // Category, the second lookup
     EXPECT_EQ(shownList, 1);
-    auto *category = static_cast<qb::search::TLookup *>(widget->Field(3));
-    EXPECT_EQ(category->Items(), QStringList{"Games"});
+    EXPECT_EQ(shown, QStringList{"Audio"});
+    EXPECT_EQ(category->Items(), (QStringList{"Audio", "Games"}));
 }
