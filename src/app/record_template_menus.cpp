@@ -114,9 +114,12 @@ void TTemplateMenus::RebuildMenus()
 
 void TTemplateMenus::UpdateEnabled()
 {
-    const bool on = page_.Logic().Buttons().ReplaceTemplate;
-    ReplaceRMenu->menuAction()->setEnabled(on);
-    ReplaceMenu3->menuAction()->setEnabled(on);
+    const TRecordButtons b = page_.Logic().Buttons();
+    ReplaceRMenu->menuAction()->setEnabled(b.ReplaceTemplate);
+    ReplaceMenu3->menuAction()->setEnabled(b.ReplaceTemplate);
+    // A read-only database is not written, the copy buffer's templates included.
+    SaveRItem->setEnabled(b.Copy);
+    Save3Item->setEnabled(b.Copy);
 }
 
 void TTemplateMenus::SaveRecordToTemplate()

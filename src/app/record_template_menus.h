@@ -49,7 +49,8 @@ public:
     void RebuildMenus();
     // "Save Record To Template": the save dialog.
     void SaveRecordToTemplate();
-    // Replace entries follow the page's read-only state.
+    // Replace entries follow the page's read-only state; Save is off in a
+    // read-only database.
     void UpdateEnabled();
 
 private:
