@@ -171,7 +171,8 @@ void TListDlg::Edit_BtnClick()
     bool ok = false;
     const QString text =
         InputBox(QStringLiteral("Edit Item"), QStringLiteral("Modify List Item:"), entries_[size_t(row)].Text, &ok);
-    if (ok) {
+    // An empty entry offers nothing: taken as Cancel.
+    if (ok && !text.trimmed().isEmpty()) {
         if (table_.Modify(entries_[size_t(row)].Record, text)) {
             ShowEntries(row);
             for (int r = 0; r < int(entries_.size()); ++r)
@@ -190,7 +191,7 @@ void TListDlg::New_BtnClick()
         return;
     bool ok = false;
     const QString text = InputBox(QStringLiteral("Add New Item"), QStringLiteral("New List Item:"), QString(), &ok);
-    if (ok) {
+    if (ok && !text.trimmed().isEmpty()) {
         if (table_.Add(text)) {
             ShowEntries(0);
             for (int r = 0; r < int(entries_.size()); ++r)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <string>
 #include <unordered_set>
@@ -160,9 +161,26 @@ std::unique_ptr<Cursor> OpenListTable(const QString &dir, const QString &fileNam
             return nullptr;
         }
     }
+    if (!c && code == ErrorCode::ReadOnly) {
+        // A list the user may not write is still offered; adding to it fails quietly.
+        try {
+            c = Cursor::open(Std(path), engine::OpenMode::ReadOnly);
+            if (tag)
+                c->selectTag(tag);
+        } catch (const EngineError &e) {
+            c.reset();
+            what = e.what();
+        }
+    }
     if (!c) {
-        messages.Error(QStringLiteral("Cannot open the file: ") + fileName + QStringLiteral("\r") +
-                       QString::fromStdString(what));
+        // Said once per file in a run: the lookups read their lists at every reopen.
+        static QSet<QString> reported;
+        if (!reported.contains(path)) {
+            reported.insert(path);
+            messages.Error(QStringLiteral("Cannot open the file: ") + fileName + QStringLiteral("\r") +
+                           QString::fromStdString(what));
+        }
+        result = TListOpen::Unreadable;
         return nullptr;
     }
     result = created ? TListOpen::Created : TListOpen::Opened;
@@ -220,7 +238,7 @@ bool TListTable::Open(const QString &dir, const QString &fileName, store::TMessa
     TListOpen how = TListOpen::Failed;
     cursor_ = OpenListTable(dir, fileName, messages, &how, kListTag);
     if (!cursor_) {
-        if (how == TListOpen::Failed)
+        if (how == TListOpen::Failed || how == TListOpen::Unreadable)
             messages.Error(QStringLiteral("Cannot open the file: ") + fileName);
         return false;
     }
@@ -376,6 +394,7 @@ std::vector<int> UpdateLists(const QString &recordTablePath, const QString &dir,
 bool PackLists(const QString &dir, const std::vector<TListSource> &lists, store::TMessages &messages)
 {
     bool ok = true;
+    bool inUseSaid = false; // the exclusive-use message once, however many lists are held
     for (const TListSource &l : lists) {
         if (l.FileName.isEmpty() || !store::IsPlainFileName(l.FileName))
             continue;
@@ -396,7 +415,11 @@ bool PackLists(const QString &dir, const std::vector<TListSource> &lists, store:
             },
             l.FileName, true, messages);
         if (!packed) {
-            messages.Error(code == ErrorCode::TableInUse ? QString::fromLatin1(store::ExclusiveUseMessage) : text);
+            if (code != ErrorCode::TableInUse)
+                messages.Error(text);
+            else if (!inUseSaid)
+                messages.Error(QString::fromLatin1(store::ExclusiveUseMessage));
+            inUseSaid = inUseSaid || code == ErrorCode::TableInUse;
             ok = false;
         }
     }

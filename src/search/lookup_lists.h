@@ -38,7 +38,8 @@ enum class TListOpen {
     Created,   // it was missing and was made from the template
     Replaced,  // it could not be read: kept aside as .bad, a new one made
     Failed,    // not opened; a message has been shown
-    Refused,   // not opened: held by another user and the user gave up (asked already)
+    Refused,   // not opened: held by another user, and the user gave up (asked already)
+    Unreadable,// not opened: the file cannot be read and is left alone (said once in a run)
 };
 
 // Opens dir/fileName shared (the tag selected when `tag` is given). Missing:
@@ -48,7 +49,9 @@ enum class TListOpen {
 // (a number added when that exists), "The list file ... could not be read"
 // is shown and a new table made. Held exclusively by another user: the
 // retry question of every open ("Cannot open the file: " + fileName +
-// "\rRetry?"). Null unless opened.
+// "\rRetry?"). Not writable: opened read-only. Any other failure (a
+// directory in its place, an unreadable file) is left alone and said once
+// per file in a run. Null unless opened.
 std::unique_ptr<engine::Cursor> OpenListTable(const QString &dir, const QString &fileName, store::TMessages &messages,
                                               TListOpen *how = nullptr, const char *tag = nullptr);
 
@@ -97,8 +100,8 @@ std::vector<int> UpdateLists(const QString &recordTablePath, const QString &dir,
                              store::TMessages &messages);
 
 // Packs every list table that exists (deleted entries removed for good, the
-// index rebuilt). One held by another user shows the exclusive-use message
-// and is left as it was. True when every pack succeeded.
+// index rebuilt). One held by another user is left as it was, with the
+// exclusive-use message (shown once for all such lists). True when every pack succeeded.
 bool PackLists(const QString &dir, const std::vector<TListSource> &lists, store::TMessages &messages);
 
 } // namespace qb::search

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using qb::engine::Cursor;
 using qb::search::TListSource;
 
@@ -220,4 +222,61 @@ TEST_F(LookupListsTest, TheEditorsUpdateListsShowsTheFirstListAgain)
     EXPECT_EQ(dlg.Shown(), (QStringList{"Acme", "Beta"}));
     dlg.SelectList(1);
     EXPECT_EQ(dlg.Shown(), QStringList{"Games"});
+}
+
+TEST_F(LookupListsTest, DamageIsSaidAtMostOnceAndNothingStoredIsLost)
+{
+    struct Damage {
+        const char *what;
+        std::function<void(const QString &path)> make;
+    };
+    const std::vector<Damage> damages = {
+        {"cut short", [](const QString &p) { QFile::resize(p, 20); }},
+        {"header counts more records than there are",
+         [](const QString &p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(4);
+             f.write("\xff\xff\xff\x7f", 4);
+         }},
+        {"a directory in its place",
+         [](const QString &p) {
+             QFile::remove(p);
+             QDir().mkpath(p);
+         }},
+    };
+    int n = 0;
+    for (const Damage &d : damages) {
+        const QString name = QString("list%1.dbf").arg(++n);
+        MakeList(name, {"Acme", "Beta"});
+        QFile original(PathOf(name));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+        d.make(PathOf(name));
+        QByteArray damaged;
+        if (QFileInfo(PathOf(name)).isFile()) {
+            QFile f(PathOf(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            damaged = f.readAll();
+        }
+        messages.shown.clear();
+        QStringList entries;
+        qb::search::LoadListEntries(tmp.path(), name, entries, messages);
+        qb::search::LoadListEntries(tmp.path(), name, entries, messages);
+        // Said at most once; a list the engine still reads keeps its entries.
+        EXPECT_LE(messages.shown.size(), 1u) << d.what << ": " << messages.Texts().join("|").toStdString();
+        if (messages.shown.empty()) {
+            EXPECT_EQ(entries, (QStringList{"Acme", "Beta"})) << d.what;
+        }
+        // The damaged file is kept, in its place or beside it as .bad.
+        const QString kept = QFileInfo::exists(PathOf(name + ".bad")) ? PathOf(name + ".bad") : PathOf(name);
+        if (!damaged.isEmpty()) {
+            QFile f(kept);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << d.what;
+            EXPECT_EQ(f.readAll(), damaged) << d.what;
+        } else {
+            EXPECT_TRUE(QFileInfo(kept).isDir()) << d.what;
+        }
+    }
 }
