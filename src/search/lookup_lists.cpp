@@ -89,6 +89,8 @@ std::unique_ptr<Cursor> OpenListTable(const QString &dir, const QString &fileNam
         messages.Error(QStringLiteral("Cannot open the file: ") + fileName);
         return nullptr;
     }
+    if (dir.isEmpty())
+        return nullptr; // no database directory yet: nothing to open or make
     const QString path = store::FindFileNoCase(dir, fileName);
     bool created = false;
     if (!QFileInfo::exists(path)) {
