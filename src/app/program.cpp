@@ -6,6 +6,8 @@
 #include "main_window.h"
 #include "product.h"
 #include "program_icon.h"
+#include "record_page.h"
+#include "record_template_menus.h"
 #include "reminder_dates.h"
 #include "session.h"
 
@@ -43,6 +45,9 @@ bool TProgram::Start()
     // The filters read numbers and dates in the locale's notation.
     store::FilterList().Formats = startup_.Locale;
     mainWindow_ = std::make_unique<TForm3>(messages_);
+    // Record templates on the record page; "&Edit List..." opens the list editor.
+    InstallRecordTemplates(*mainWindow_->RecordPage, mainWindow_->Tables(), messages_);
+    ConnectListEditor(*mainWindow_->RecordPage, mainWindow_->Tables(), messages_);
     splash_.reset();
     mainWindow_->show();
     return true;

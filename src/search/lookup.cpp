@@ -9,67 +9,20 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace qb::search {
+#include <algorithm>
 
-using engine::Cursor;
-using engine::EngineError;
+namespace qb::search {
 
 namespace {
 
-std::unique_ptr<Cursor> OpenList(const QString &dir, const QString &fileName)
+// The drop-down's order: without regard to case, ties by case.
+bool ItemLess(const QString &a, const QString &b)
 {
-    return Cursor::open(store::JoinPath(dir, fileName).toStdString());
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a.compare(b, Qt::CaseSensitive) < 0;
 }
 
 } // namespace
-
-bool LoadListEntries(const QString &dir, const QString &fileName, QStringList &entries, store::TMessages &messages)
-{
-    entries.clear();
-    if (fileName.isEmpty() || !store::IsPlainFileName(fileName))
-        return false;
-    std::unique_ptr<Cursor> c;
-    try {
-        c = OpenList(dir, fileName);
-    } catch (const EngineError &) {
-        const QString target = store::JoinPath(dir, fileName);
-        try {
-            const QString tmpl = store::FindFileNoCase(store::Settings().ProgramDir, QStringLiteral("list.dbf"));
-            engine::copyTable(tmpl.toStdString(), target.toStdString());
-            c = OpenList(dir, fileName);
-        } catch (const EngineError &) {
-            messages.Error(QStringLiteral("Error! Could not create a list file: \r") + target);
-            return false;
-        }
-    }
-    try {
-        for (bool on = c->first(); on && !c->eof(); on = c->next() && !c->eof())
-            entries.append(QString::fromStdString(c->getText(0)));
-    } catch (const EngineError &) {
-        return false;
-    }
-    return true;
-}
-
-bool AddListEntry(const QString &dir, const QString &fileName, const QString &text)
-{
-    if (text.isEmpty() || fileName.isEmpty())
-        return false;
-    try {
-        auto c = OpenList(dir, fileName);
-        c->append();
-        try {
-            c->setText(0, text.toStdString(), true);
-            c->post();
-        } catch (const EngineError &) {
-            c->cancel();
-            return false;
-        }
-        return true;
-    } catch (const EngineError &) {
-        return false;
-    }
-}
 
 TLookup::TLookup(QWidget *parent) : QComboBox(parent)
 {
@@ -78,6 +31,13 @@ TLookup::TLookup(QWidget *parent) : QComboBox(parent)
     setCompleter(nullptr);
     setToolTip(QStringLiteral("Click on the down arrow to see the choices"));
     AutoFill = [] { return store::Settings().AutoFill; };
+}
+
+TLookup::~TLookup()
+{
+    const QString text = currentText();
+    if (!text.isEmpty() && !source_.isEmpty() && !HasItem(text))
+        AddListEntry(dir_, source_, text);
 }
 
 void TLookup::SetSource(const QString &source)
@@ -89,30 +49,56 @@ void TLookup::SetSource(const QString &source)
 
 void TLookup::LoadItems()
 {
-    const QString text = currentText();
-    QStringList entries;
+    items_.clear();
     if (!source_.isEmpty())
-        LoadListEntries(dir_, source_, entries, Messages ? *Messages : store::AppMessages());
-    entries.sort(Qt::CaseSensitive);
-    blockSignals(true);
+        LoadListEntries(dir_, source_, items_, Messages ? *Messages : store::AppMessages());
+    std::sort(items_.begin(), items_.end(), ItemLess);
+    ShowItems();
+}
+
+void TLookup::ShowItems()
+{
+    const QString text = currentText();
+    const bool blocked = blockSignals(true);
     clear();
-    addItems(entries);
+    addItems(items_);
     setCurrentIndex(-1);
     setEditText(text);
-    blockSignals(false);
+    blockSignals(blocked);
 }
 
 void TLookup::AddSorted(const QString &text)
 {
-    int i = 0;
-    while (i < count() && itemText(i).compare(text, Qt::CaseSensitive) < 0)
-        ++i;
+    const auto at = std::upper_bound(items_.begin(), items_.end(), text, ItemLess);
+    const int i = int(at - items_.begin());
+    items_.insert(i, text);
     const QString shown = currentText();
-    blockSignals(true);
+    const bool blocked = blockSignals(true);
     insertItem(i, text);
     setCurrentIndex(-1);
     setEditText(shown);
-    blockSignals(false);
+    blockSignals(blocked);
+}
+
+bool TLookup::HasItem(const QString &text) const
+{
+    const auto at = std::lower_bound(items_.begin(), items_.end(), text, [](const QString &item, const QString &t) {
+        return item.compare(t, Qt::CaseInsensitive) < 0;
+    });
+    return at != items_.end() && at->compare(text, Qt::CaseInsensitive) == 0;
+}
+
+int TLookup::FirstWithPrefix(const QString &prefix) const
+{
+    // Entries that begin with the prefix in any case lie together in the
+    // sorted order; the first of them that matches it in case is the answer.
+    auto at = std::lower_bound(items_.begin(), items_.end(), prefix, [](const QString &item, const QString &p) {
+        return item.compare(p, Qt::CaseInsensitive) < 0;
+    });
+    for (; at != items_.end() && at->startsWith(prefix, Qt::CaseInsensitive); ++at)
+        if (at->startsWith(prefix, Qt::CaseSensitive))
+            return int(at - items_.begin());
+    return -1;
 }
 
 void TLookup::AddCurrentText()
@@ -121,13 +107,17 @@ void TLookup::AddCurrentText()
     if (text.isEmpty())
         return;
     AddSorted(text);
-    if (!source_.isEmpty())
-        AddListEntry(dir_, source_, text);
+    // The list reads itself again after the post, so entries other users
+    // added meanwhile show too.
+    if (!source_.isEmpty() && AddListEntry(dir_, source_, text))
+        LoadItems();
 }
 
 void TLookup::focusInEvent(QFocusEvent *e)
 {
     QComboBox::focusInEvent(e);
+    if (e->reason() == Qt::PopupFocusReason)
+        return;
     if (QLineEdit *le = lineEdit()) {
         le->deselect();
         le->setCursorPosition(0);
@@ -136,22 +126,25 @@ void TLookup::focusInEvent(QFocusEvent *e)
 
 void TLookup::focusOutEvent(QFocusEvent *e)
 {
+    // The drop-down and the field's menu take the focus for a moment: the
+    // user has not left the field.
+    if (e->reason() == Qt::PopupFocusReason) {
+        QComboBox::focusOutEvent(e);
+        return;
+    }
     hidePopup();
     QComboBox::focusOutEvent(e);
     const QString text = currentText();
-    if (text.isEmpty())
-        return;
-    for (int i = 0; i < count(); ++i)
-        if (itemText(i).compare(text, Qt::CaseInsensitive) == 0)
-            return;
-    AddCurrentText();
+    if (!text.isEmpty() && !HasItem(text))
+        AddCurrentText();
 }
 
 void TLookup::keyPressEvent(QKeyEvent *e)
 {
     QLineEdit *le = lineEdit();
     const QString typed = e->text();
-    const bool character = !typed.isEmpty() && typed[0].unicode() >= 32 && !(e->modifiers() & Qt::ControlModifier);
+    const bool character = !typed.isEmpty() && typed[0].unicode() >= 32 &&
+                           !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (!le || !character || !(AutoFill && AutoFill())) {
         QComboBox::keyPressEvent(e);
         return;
@@ -160,16 +153,19 @@ void TLookup::keyPressEvent(QKeyEvent *e)
     // the key) followed by the typed character.
     const int caret = le->hasSelectedText() ? le->selectionStart() : le->cursorPosition();
     const QString prefix = le->text().left(caret) + typed;
-    for (int i = 0; i < count(); ++i) {
-        if (itemText(i).startsWith(prefix, Qt::CaseSensitive)) {
-            setCurrentIndex(i);
-            setEditText(itemText(i));
-            le->setSelection(itemText(i).size(), -(itemText(i).size() - (caret + 1)));
-            e->accept();
-            return;
-        }
+    const int i = FirstWithPrefix(prefix);
+    if (i < 0) {
+        QComboBox::keyPressEvent(e);
+        return;
     }
-    QComboBox::keyPressEvent(e);
+    const QString item = items_.at(i);
+    const bool blocked = blockSignals(true);
+    setCurrentIndex(i);
+    blockSignals(blocked);
+    // Setting the text notifies a change, as typing does.
+    setEditText(item);
+    le->setSelection(int(item.size()), -(int(item.size()) - int(prefix.size())));
+    e->accept();
 }
 
 } // namespace qb::search

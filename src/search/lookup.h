@@ -5,6 +5,7 @@
 // leaves the field; with Auto-Fill on, typing completes the text from the list.
 #pragma once
 
+#include "lookup_lists.h"
 #include "messages.h"
 
 #include <QComboBox>
@@ -14,17 +15,12 @@
 
 namespace qb::search {
 
-// The list table's entries in their stored order; creates the table from
-// ProgramDir/list.dbf when it is missing ("Error! Could not create a list
-// file: \r" + path when that fails). False when it cannot be read.
-bool LoadListEntries(const QString &dir, const QString &fileName, QStringList &entries, store::TMessages &messages);
-// Appends an entry to the list table; false (silently) on failure.
-bool AddListEntry(const QString &dir, const QString &fileName, const QString &text);
-
 class TLookup : public QComboBox {
     Q_OBJECT
 public:
     explicit TLookup(QWidget *parent = nullptr);
+    // A value typed and not yet in the list is kept when the control goes.
+    ~TLookup() override;
 
     // The list table's file name; setting it loads the entries from
     // DatabaseDir (nothing when empty).
@@ -34,6 +30,10 @@ public:
     void LoadItems();
     // Adds the current text to the entries and to the list table (not empty).
     void AddCurrentText();
+    // Whether the text is among the entries, without regard to case.
+    bool HasItem(const QString &text) const;
+    // The entries in their (sorted) order.
+    const QStringList &Items() const { return items_; }
 
     // The Auto-Fill option; the default reads the global settings.
     std::function<bool()> AutoFill;
@@ -46,9 +46,16 @@ protected:
 
 private:
     void AddSorted(const QString &text);
+    void ShowItems();
+    // The first entry, in the sorted order, that begins with `prefix`
+    // (case-sensitive); -1 when none does.
+    int FirstWithPrefix(const QString &prefix) const;
 
     QString source_;
     QString dir_;
+    // The entries, sorted without regard to case (ties by case), mirrored
+    // in the drop-down; searched by halving.
+    QStringList items_;
 };
 
 } // namespace qb::search
