@@ -104,6 +104,25 @@ void TCurrencyEdit::readText()
         QApplication::beep();
 }
 
+double TCurrencyEdit::shownValue() const
+{
+    if (isBlank())
+        return 0;
+    const auto v = readCurrencyText(text(), locale_);
+    return v ? *v : value_;
+}
+
+void TCurrencyEdit::commitText()
+{
+    if (keepsBlank_ && isBlank()) {
+        value_ = 0;
+        setTextColor(positive_);
+        return;
+    }
+    readText();
+    Display();
+}
+
 void TCurrencyEdit::Display()
 {
     const QString t = formatCurrency(value_, format_, locale_);
@@ -132,8 +151,7 @@ void TCurrencyEdit::openCalculator()
     setFocus(Qt::PopupFocusReason);
     if (result != QDialog::Accepted)
         QLineEdit::setText(remembered);
-    readText();
-    Display();
+    commitText();
 }
 
 void TCurrencyEdit::keyPressEvent(QKeyEvent *e)
@@ -160,8 +178,7 @@ void TCurrencyEdit::focusOutEvent(QFocusEvent *e)
     QLineEdit::focusOutEvent(e);
     if (inCalculator_ || e->reason() == Qt::PopupFocusReason)
         return;
-    readText();
-    Display();
+    commitText();
 }
 
 void TCurrencyEdit::resizeEvent(QResizeEvent *e)

@@ -327,8 +327,12 @@ TEST_F(RecordPageTest, PrepareForDialogStoresANewRecordAndMakesItCurrent)
     EXPECT_FALSE(page->IsNewRecord);
     EXPECT_EQ(page->RecordPosition, 2);
     EXPECT_EQ(controls.Value(1).Text, "Two");
-    EXPECT_TRUE(page->IsSettled);
+    // Shown again for editing: not settled, so a later edit is stored too.
+    EXPECT_FALSE(page->IsSettled);
     EXPECT_EQ(Column("TITLE"), (std::vector<std::string>{"One", "Two"}));
+    controls.SetText(4, "2.0");
+    page->ShowRecord(0);
+    EXPECT_EQ(Column("VERSION"), (std::vector<std::string>{"", "2.0"}));
 }
 
 TEST_F(RecordPageTest, ATemplateTodayMarkerLoadsAsToday)
