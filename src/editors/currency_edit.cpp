@@ -59,7 +59,9 @@ void TCurrencyEdit::setBackgroundColor(const QColor &c)
 
 void TCurrencyEdit::setValue(double value)
 {
-    if (value == value_)
+    // Shown even when the value read last is the same: the text may hold
+    // something typed since (undo puts the stored value back).
+    if (value == value_ && text() == formatCurrency(value_, format_, locale_))
         return;
     value_ = value;
     Display();

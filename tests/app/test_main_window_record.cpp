@@ -156,6 +156,12 @@ TEST_F(RecordEditTest, WhatTheEditorsShowIsStoredWhenACommandLeavesTheRecord)
         trigger.Fire(window);
         EXPECT_EQ(Column("PRICE"), (QStringList{QString::number(amount) + ".50", ""}));
         EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join(" | ").toStdString();
+        // Undo puts back the stored amount over one typed.
+        page->ShowRecord(0);
+        Focus(6);
+        TypeOver("9");
+        QTest::mouseClick(page->B_RUndo, Qt::LeftButton);
+        EXPECT_EQ(page->Value(6).Number, amount + 0.5);
 
         // A date half typed: "Invalid Date!", and the user stays on the record
         // with the caret in the date.
