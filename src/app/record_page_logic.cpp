@@ -351,11 +351,11 @@ bool TRecordPageLogic::IsEdited() const { return CurrentValues() != loaded_; }
 
 bool TRecordPageLogic::NeedsSettling() const { return !IsSettled || CurrentValues() != settled_; }
 
-int TRecordPageLogic::FieldByteWidth(int tag) const
+int TRecordPageLogic::FieldByteWidth(int tag)
 {
     if (!Table1.Active() || tag < 1 || tag > kFieldControlCount)
         return 0;
-    const Cursor &c = const_cast<TTable &>(Table1).Cursor();
+    const Cursor &c = Table1.Cursor();
     const int field = FieldOf(tag);
     if (field >= c.fieldCount())
         return 0;
@@ -363,11 +363,11 @@ int TRecordPageLogic::FieldByteWidth(int tag) const
     return desc.type == 'C' ? desc.width : 0;
 }
 
-engine::CodePage TRecordPageLogic::FieldCodePage() const
+engine::CodePage TRecordPageLogic::FieldCodePage()
 {
     if (!Table1.Active())
         return engine::CodePage::Utf8;
-    return const_cast<TTable &>(Table1).Cursor().codePage();
+    return Table1.Cursor().codePage();
 }
 
 bool TRecordPageLogic::IsEmptyRecord() const

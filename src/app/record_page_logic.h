@@ -213,8 +213,8 @@ public:
 
     // The byte width of the text field behind a control and the table's
     // code page; 0 when the field is not text (or Table1 is closed).
-    int FieldByteWidth(int tag) const;
-    engine::CodePage FieldCodePage() const;
+    int FieldByteWidth(int tag);
+    engine::CodePage FieldCodePage();
 
 private:
     using TValues = std::array<TFieldValue, kFieldControlCount>;

@@ -410,3 +410,34 @@ TEST(RecordPageTabs, TabWrapsAndSkipsFieldsWithoutTabStop)
     EXPECT_EQ(qb::app::NextFieldTag(1, false, noPictures), 23);
     EXPECT_EQ(qb::app::NextFieldTag(5, true, [](int) { return false; }), 0);
 }
+
+TEST(RecordPageTextWidth, TextIsCutToTheBytesItsFieldStores)
+{
+    using qb::engine::CodePage;
+    const QString han = QString::fromUtf8("\xE6\xBC\xA2");      // three bytes in UTF-8
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80"); // a surrogate pair, four bytes
+    const struct {
+        const char *what;
+        QString text;
+        int cursor;
+        int width;
+        CodePage codePage;
+        QString kept;
+        int cursorAfter;
+    } cases[] = {
+        {"fits", "abc", 3, 3, CodePage::Utf8, "abc", 3},
+        {"typed at the end is refused", "abcd", 4, 3, CodePage::Utf8, "abc", 3},
+        {"pasted in the middle loses its own end", "aXYZbc", 4, 4, CodePage::Utf8, "aXbc", 2},
+        {"UTF-8 counts bytes", han + han + "a", 3, 6, CodePage::Utf8, han + han, 2},
+        {"one byte a character elsewhere", han + han + "a", 3, 3, CodePage::Cp1252, han + han + "a", 3},
+        {"never half a surrogate pair", "a" + smile, 3, 4, CodePage::Utf8, "a", 1},
+        {"too long after the cursor: cut from the end", "abcdef", 0, 4, CodePage::Utf8, "abcd", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int cursor = c.cursor;
+        EXPECT_EQ(qb::app::CutToStoredWidth(c.text, cursor, c.width, c.codePage), c.kept);
+        EXPECT_EQ(cursor, c.cursorAfter);
+        EXPECT_LE(qb::app::StoredTextLength(c.kept, c.codePage), c.width);
+    }
+}
