@@ -46,6 +46,17 @@ QString CutToWidth(const QString &text, int width, const TextWidthFn &textWidth)
     return cut;
 }
 
+QString ElideToWidth(const QString &text, int width, const TextWidthFn &textWidth)
+{
+    if (textWidth(text) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    if (textWidth(ellipsis) <= width)
+        return CutToWidth(text, width - textWidth(ellipsis), textWidth) + ellipsis;
+    const QString hash = QStringLiteral("#");
+    return textWidth(hash) <= width ? hash : QString();
+}
+
 QVector<TPlacedColumn> LayoutColumns(const QVector<TButtonColumn> &columns, int buttonWidth, int gap,
                                      bool pushed, const TextWidthFn &textWidth)
 {
@@ -75,7 +86,7 @@ QVector<TPlacedColumn> LayoutColumns(const QVector<TButtonColumn> &columns, int 
         const int room = right - left;
         if (column.RightAligned) {
             const QString blank = QStringLiteral(" ");
-            const QString cut = CutToWidth(column.Text, room - textWidth(blank), textWidth);
+            const QString cut = ElideToWidth(column.Text, room - textWidth(blank), textWidth);
             out.Text = cut + blank;
             out.TextX = right - textWidth(out.Text) + shift;
         } else {

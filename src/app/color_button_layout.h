@@ -70,12 +70,18 @@ using TextWidthFn = std::function<int(const QString &)>;
 // pixels wide (possibly empty).
 QString CutToWidth(const QString &text, int width, const TextWidthFn &textWidth);
 
+// `text` as it fits `width` pixels: whole, or cut with "…" at its end, or
+// "#" when not even that fits (empty when nothing does). For numbers, whose
+// cut-off form would read as another number.
+QString ElideToWidth(const QString &text, int width, const TextWidthFn &textWidth);
+
 // Lays out the columns of a row button `buttonWidth` wide: the first starts 6
 // pixels from the left, each next one `gap` pixels after the previous; when a
 // column has no width yet, all columns share the button width less the gaps
 // and 8 pixels equally; no column reaches beyond buttonWidth - 6. A text too
-// wide loses characters at its end; a right-aligned text gets one trailing
-// blank and ends at the column's right edge. Pushed shifts everything 1 pixel
+// wide loses characters at its end; a right-aligned text (a number) gets one
+// trailing blank, ends at the column's right edge and, too wide, is elided
+// (ElideToWidth) rather than cut into another number. Pushed shifts everything 1 pixel
 // right. Columns that start beyond the limit are left out.
 QVector<TPlacedColumn> LayoutColumns(const QVector<TButtonColumn> &columns, int buttonWidth, int gap,
                                      bool pushed, const TextWidthFn &textWidth);

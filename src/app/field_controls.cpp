@@ -3,6 +3,7 @@
 #include "record_page_logic.h"
 #include "settings.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -125,6 +126,21 @@ bool TEditMenu::SaveMemo(const QString &path) const
     if (!text.isEmpty())
         text += QLatin1String("\r\n");
     return file.write(text.toUtf8()) >= 0;
+}
+
+void TFieldLengthValidator::SetLimit(int bytes, engine::CodePage codePage)
+{
+    bytes_ = std::max(bytes, 0);
+    codePage_ = codePage;
+}
+
+QValidator::State TFieldLengthValidator::validate(QString &input, int &pos) const
+{
+    if (bytes_ <= 0 || StoredTextLength(input, codePage_) <= bytes_)
+        return Acceptable;
+    input = CutToStoredWidth(input, pos, bytes_, codePage_);
+    QApplication::beep();
+    return Acceptable;
 }
 
 } // namespace qb::app

@@ -4,7 +4,10 @@
 // and colour choices (handed to the owner) and help.
 #pragma once
 
+#include "table.h"
+
 #include <QMenu>
+#include <QValidator>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -45,6 +48,23 @@ private:
     QPlainTextEdit *memo_ = nullptr;
     QAction *undoSeparator_ = nullptr;
     QAction *fileSeparator_ = nullptr;
+};
+
+// Keeps a one-line edit within the bytes its character field stores:
+// typing past the end is refused and pasted text is cut to fit, with a beep
+// either way, so what the user sees is what is kept.
+class TFieldLengthValidator : public QValidator {
+    Q_OBJECT
+public:
+    explicit TFieldLengthValidator(QObject *parent) : QValidator(parent) {}
+    // 0: no limit.
+    void SetLimit(int bytes, engine::CodePage codePage);
+    int Limit() const { return bytes_; }
+    State validate(QString &input, int &pos) const override;
+
+private:
+    int bytes_ = 0;
+    engine::CodePage codePage_ = engine::CodePage::Utf8;
 };
 
 } // namespace qb::app

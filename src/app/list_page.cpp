@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
@@ -110,8 +111,24 @@ void TLetterBar::LayoutTabs()
         geometry_.Offset = 0;
     geometry_.Fit();
     const int h = geometry_.TabHeight();
-    for (int i = 0; i < 26; ++i)
-        Tabs[size_t(i)]->setGeometry(0, geometry_.TabTop(i), width(), h);
+    // The letters stay whole at every tab size: the bar's font, made smaller
+    // until a caption fits inside its tab (clear of the row its neighbour
+    // overlaps) and between the tab's sides.
+    QFont letters = font();
+    int pixels = QFontInfo(letters).pixelSize();
+    letters.setPixelSize(pixels);
+    while (pixels > 6) {
+        const QFontMetrics metrics(letters);
+        if (metrics.height() <= h - 2 && metrics.horizontalAdvance(QLatin1Char('W')) <= width() - 4)
+            break;
+        letters.setPixelSize(--pixels);
+    }
+    for (int i = 0; i < 26; ++i) {
+        TColorButton *tab = Tabs[size_t(i)];
+        if (tab->font() != letters)
+            tab->setFont(letters);
+        tab->setGeometry(0, geometry_.TabTop(i), width(), h);
+    }
     SpeedButton2->setEnabled(geometry_.CanScrollUp());
     SpeedButton1->setEnabled(geometry_.CanScrollDown());
 }

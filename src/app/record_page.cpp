@@ -115,7 +115,9 @@ TRecordPage::TRecordPage(store::TTableSet &tables, store::TMessages &messages, Q
         pages_[size_t(p)] = new QWidget;
         Notebook1->addWidget(pages_[size_t(p)]);
     }
-    connect(TabSet2, &QTabBar::currentChanged, Notebook1, &QStackedWidget::setCurrentIndex);
+    // A click on a tab and Alt+# both go through the tab set, so the tab
+    // marked and the page shown never differ.
+    connect(TabSet2, &QTabBar::currentChanged, this, &TRecordPage::ShowPage);
 
     RStatus = new QLabel(this);
     RStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -209,6 +211,7 @@ void TRecordPage::BuildFields()
         case TControlKind::Currency: {
             auto *c = new editors::TCurrencyEdit(locale, page);
             c->setDisplayFormat(QStringLiteral(",0.00"));
+            c->setKeepsBlank(true);
             auto *menu = new TEditMenu(c, false, c);
             c->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(c, &QWidget::customContextMenuRequested, menu,
@@ -227,6 +230,11 @@ void TRecordPage::BuildFields()
             if (dateIndex < codes.size())
                 d->SetDateFormat(store::DateFormatForCode(codes[dateIndex], logic_->Formats));
             d->setHelpTopic(kFieldHelpTopic);
+            // Its page is shown first: the focus comes back to the field.
+            d->InvalidDateMessage = [this, page = fieldSpec.Page] {
+                SelectPage(page);
+                messages_.Error(QStringLiteral("Invalid Date!"));
+            };
             connect(d, &editors::TDateEdit::fontWanted, this, [this] { emit fontWanted(false); });
             connect(d, &editors::TDateEdit::colorWanted, this, &TRecordPage::colorWanted);
             connect(d, &editors::TDateEdit::helpRequested, this, &TRecordPage::helpRequested);
@@ -299,6 +307,8 @@ void TRecordPage::BuildFields()
         }
         w->setObjectName(QStringLiteral("L%1").arg(fieldSpec.Tag));
         w->setProperty("Tag", fieldSpec.Tag);
+        // F1 in any field opens the fields' help topic.
+        w->setProperty("helpTopic", kFieldHelpTopic);
         if (fieldSpec.Kind == TControlKind::Picture)
             w->setFocusPolicy(Qt::NoFocus);
         fields_[size_t(fieldSpec.Tag - 1)] = w;
@@ -404,9 +414,13 @@ TFieldValue TRecordPage::Value(int tag) const
     case TControlKind::Lookup:
         v.Text = static_cast<search::TLookup *>(w)->currentText();
         break;
-    case TControlKind::Currency:
-        v.Number = static_cast<editors::TCurrencyEdit *>(w)->value();
+    case TControlKind::Currency: {
+        // What the field shows now, typed text included; no text is a blank.
+        auto *c = static_cast<editors::TCurrencyEdit *>(w);
+        v.Number = c->shownValue();
+        v.Text = c->text();
         break;
+    }
     case TControlKind::Date: {
         auto *d = static_cast<editors::TDateEdit *>(w);
         v.Date = (!d->isEmpty() && d->isValid()) ? d->dateValue() : 0;
@@ -474,12 +488,66 @@ void TRecordPage::SetValue(int tag, const TFieldValue &v)
     }
 }
 
+bool TRecordPage::CommitEdits()
+{
+    for (const auto &fieldSpec : RecordPageFields)
+        if (fieldSpec.Kind == TControlKind::Currency)
+            static_cast<editors::TCurrencyEdit *>(Field(fieldSpec.Tag))->commitText();
+    for (const auto &fieldSpec : RecordPageFields) {
+        if (fieldSpec.Kind != TControlKind::Date)
+            continue;
+        auto *d = static_cast<editors::TDateEdit *>(Field(fieldSpec.Tag));
+        if (!d->isValid()) {
+            SelectPage(fieldSpec.Page);
+            d->reportInvalid();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TRecordPage::ControlsLoaded()
+{
+    for (const auto &fieldSpec : RecordPageFields)
+        if (fieldSpec.Kind == TControlKind::Date)
+            static_cast<editors::TDateEdit *>(Field(fieldSpec.Tag))->resetUndo();
+}
+
+void TRecordPage::ApplyFieldWidths()
+{
+    const engine::CodePage codePage = logic_->FieldCodePage();
+    for (const auto &fieldSpec : RecordPageFields) {
+        QLineEdit *edit = nullptr;
+        switch (fieldSpec.Kind) {
+        case TControlKind::Text:
+        case TControlKind::Phone:
+        case TControlKind::EMail:
+            edit = static_cast<QLineEdit *>(Field(fieldSpec.Tag));
+            break;
+        case TControlKind::Lookup:
+            edit = static_cast<search::TLookup *>(Field(fieldSpec.Tag))->lineEdit();
+            break;
+        default:
+            break;
+        }
+        if (!edit)
+            continue;
+        auto *limit = qobject_cast<TFieldLengthValidator *>(const_cast<QValidator *>(edit->validator()));
+        if (!limit) {
+            limit = new TFieldLengthValidator(edit);
+            edit->setValidator(limit);
+        }
+        limit->SetLimit(logic_->FieldByteWidth(fieldSpec.Tag), codePage);
+    }
+}
+
 // ---------------------------------------------------------------- operations
 
 bool TRecordPage::OpenTable()
 {
     ReloadLookups();
     const bool ok = logic_->OpenTable();
+    ApplyFieldWidths();
     UpdateRecordButtons();
     return ok;
 }
@@ -633,9 +701,37 @@ void TRecordPage::SelectPage(int page)
 {
     if (page < 0 || page >= kRecordPageCount)
         return;
-    switching_ = true;
-    TabSet2->setCurrentIndex(page);
-    switching_ = false;
+    if (TabSet2->currentIndex() == page)
+        ShowPage(page);
+    else
+        TabSet2->setCurrentIndex(page); // shows it through ShowPage
+}
+
+void TRecordPage::ShowPage(int page)
+{
+    if (page < 0 || page >= kRecordPageCount)
+        return;
+    if (Notebook1->currentIndex() != page) {
+        // Hiding the page that holds the focus asks to move it on; while the
+        // page changes nothing else may select a page.
+        switching_ = true;
+        Notebook1->setCurrentIndex(page);
+        switching_ = false;
+    }
+    // A caret left in a hidden field would take typing the screen does not
+    // show: it goes to the first field of the page shown, or to the tab set
+    // on a page without one.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || TagOf(focus) == 0 || focus->isVisible() || !isVisible())
+        return;
+    for (const auto &fieldSpec : RecordPageFields) {
+        QWidget *w = Field(fieldSpec.Tag);
+        if (fieldSpec.Page == page && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    TabSet2->setFocus(Qt::OtherFocusReason);
 }
 
 int TRecordPage::CurrentPage() const { return TabSet2->currentIndex(); }
@@ -736,11 +832,12 @@ int TRecordPage::TagOf(const QWidget *w) const
 bool TRecordPage::focusNextPrevChild(bool next)
 {
     // Hiding the page that holds the focus asks to move it on: while Tab is
-    // switching pages the Tab itself places the focus.
-    if (tabbing_)
+    // switching pages the Tab itself places the focus, and while a page is
+    // being shown the page change does (ShowPage).
+    if (tabbing_ || switching_)
         return true;
     const int tag = TagOf(QApplication::focusWidget());
-    if (switching_ || tag == 0 || (QApplication::keyboardModifiers() & Qt::ControlModifier))
+    if (tag == 0 || (QApplication::keyboardModifiers() & Qt::ControlModifier))
         return QWidget::focusNextPrevChild(next);
     const int target = NextFieldTag(tag, next, [this](int t) {
         QWidget *w = Field(t);

@@ -98,6 +98,8 @@ public:
     // TRecordControls.
     TFieldValue Value(int tag) const override;
     void SetValue(int tag, const TFieldValue &value) override;
+    bool CommitEdits() override;
+    void ControlsLoaded() override;
 
     QWidget *Field(int tag) const { return fields_.at(size_t(tag - 1)); }
     QLabel *Label(int tag) const { return labels_.at(size_t(tag - 1)); }
@@ -144,6 +146,11 @@ private:
     void BuildButtons();
     void BuildMenus();
     void LayoutPages();
+    // Shows notebook page `page` (the tab set follows or led); the focus
+    // never stays in a field of a hidden page.
+    void ShowPage(int page);
+    // The edits take no more text than their fields store.
+    void ApplyFieldWidths();
     void LabelTextClick();
     void LabelLoadTemplateClick();
     void LabelSaveTemplateClick();

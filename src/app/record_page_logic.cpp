@@ -53,6 +53,11 @@ const char *const kCorruptMemo2 = "You may have to use Advanced/Maintenance/Repa
 const char *const kCouldNotUpdate =
     "Could not Update the record!\rDo you want to continue anyway?\r(If you answer Yes changes to the current "
     "record will be discarded.)";
+// A new record whose entry number could not be taken from the catalog is
+// not stored: a record without one could never be told apart from another.
+const char *const kNoEntryNumber =
+    "Could not Update the record!\rThe new record could not get an entry number, so it was not stored.\r"
+    "Do you want to continue anyway?\r(If you answer Yes changes to the current record will be discarded.)";
 
 int FieldOf(int tag) { return tag + 1; }
 
@@ -199,7 +204,7 @@ void TRecordPageLogic::ShowRecord(qint64 n)
         return;
     }
     const qint64 c0 = ViewCount();
-    if (RecordPosition > 0 && !IsSettled && !SettleRecord())
+    if (RecordPosition > 0 && NeedsSettling() && !SettleRecord())
         return;
     // Whatever is still pending on the old record is dropped (a discarded
     // change, a record that was shown read-only).
@@ -251,6 +256,8 @@ void TRecordPageLogic::LoadWithPosition(qint64 position)
         CurrentEntryNo = c.getDecimal(0).truncated();
         RecordLetter = LetterOfTable1();
     }
+    controls_.ControlsLoaded();
+    loaded_ = CurrentValues();
     RecordPosition = position;
     IsSettled = false;
     Changed();
@@ -332,6 +339,37 @@ void TRecordPageLogic::ClearControls()
         controls_.SetValue(fieldSpec.Tag, TFieldValue());
 }
 
+TRecordPageLogic::TValues TRecordPageLogic::CurrentValues() const
+{
+    TValues values;
+    for (const auto &fieldSpec : RecordPageFields)
+        values[size_t(fieldSpec.Tag - 1)] = controls_.Value(fieldSpec.Tag);
+    return values;
+}
+
+bool TRecordPageLogic::IsEdited() const { return CurrentValues() != loaded_; }
+
+bool TRecordPageLogic::NeedsSettling() const { return !IsSettled || CurrentValues() != settled_; }
+
+int TRecordPageLogic::FieldByteWidth(int tag)
+{
+    if (!Table1.Active() || tag < 1 || tag > kFieldControlCount)
+        return 0;
+    const Cursor &c = Table1.Cursor();
+    const int field = FieldOf(tag);
+    if (field >= c.fieldCount())
+        return 0;
+    const auto &desc = c.fields()[size_t(field)];
+    return desc.type == 'C' ? desc.width : 0;
+}
+
+engine::CodePage TRecordPageLogic::FieldCodePage()
+{
+    if (!Table1.Active())
+        return engine::CodePage::Utf8;
+    return Table1.Cursor().codePage();
+}
+
 bool TRecordPageLogic::IsEmptyRecord() const
 {
     for (const auto &fieldSpec : RecordPageFields)
@@ -342,12 +380,11 @@ bool TRecordPageLogic::IsEmptyRecord() const
 
 // ---------------------------------------------------------------- writing
 
-bool TRecordPageLogic::WriteField(Cursor &c, const TFieldControlSpec &fieldSpec)
+bool TRecordPageLogic::WriteField(Cursor &c, const TFieldControlSpec &fieldSpec, const TFieldValue &v)
 {
     const int field = FieldOf(fieldSpec.Tag);
     if (field >= c.fieldCount())
         return true;
-    const TFieldValue v = controls_.Value(fieldSpec.Tag);
     const auto &desc = c.fields()[size_t(field)];
     switch (desc.type) {
     case 'M': {
@@ -376,7 +413,11 @@ bool TRecordPageLogic::WriteField(Cursor &c, const TFieldControlSpec &fieldSpec)
     case 'N':
     case 'F':
         if (fieldSpec.Kind == TControlKind::Currency) {
-            c.setDecimal(field, DecimalOf(v.Number, desc.decimals));
+            // An empty currency edit is a blank number, not 0.
+            if (v.Number == 0 && v.Text.isEmpty())
+                c.clearField(field);
+            else
+                c.setDecimal(field, DecimalOf(v.Number, desc.decimals));
         } else if (store::IsBlankText(v.Text)) {
             c.clearField(field);
         } else {
@@ -410,6 +451,10 @@ bool TRecordPageLogic::WriteControls(TTable &table, bool isTable1)
         return false;
     SetBusy(true);
     Cursor &c = table.Cursor();
+    // The page's record gets only the fields whose controls changed since
+    // it was loaded: the rest keep their stored bytes (a blank number stays
+    // blank) and a record nobody edited is never rewritten.
+    const TValues values = CurrentValues();
     bool posted = false;
     bool stop = false;
     for (int attempt = 0; attempt < kWriteAttempts && !posted && !stop; ++attempt) {
@@ -420,8 +465,11 @@ bool TRecordPageLogic::WriteControls(TTable &table, bool isTable1)
             continue;
         }
         for (const auto &fieldSpec : RecordPageFields) {
+            const TFieldValue &v = values[size_t(fieldSpec.Tag - 1)];
+            if (isTable1 && v == loaded_[size_t(fieldSpec.Tag - 1)])
+                continue;
             try {
-                WriteField(c, fieldSpec);
+                WriteField(c, fieldSpec, v);
             } catch (const EngineError &e) {
                 const int field = FieldOf(fieldSpec.Tag);
                 if (field < c.fieldCount() && IsBlobField(c, field))
@@ -446,6 +494,7 @@ bool TRecordPageLogic::WriteControls(TTable &table, bool isTable1)
             continue;
         }
         if (isTable1) {
+            loaded_ = values;
             if (oldLetter != newLetter && newLetter != 0 && Notify.LetterMoved)
                 Notify.LetterMoved(oldLetter, newLetter);
             RecordLetter = newLetter;
@@ -471,24 +520,40 @@ bool TRecordPageLogic::SettleRecord()
 {
     if (ReadOnlyMode() || IsRecordInUse || !Table1.Active())
         return true;
+    // What the editors show now is what is stored (a typed amount, a date
+    // still being typed); an unreadable date keeps the user on the record.
+    if (!controls_.CommitEdits())
+        return false;
     bool result = true;
-    const bool empty = IsEmptyRecord();
     Cursor &c = Table1.Cursor();
-    try {
+    if (!IsNewRecord && !IsEdited()) {
+        // Nothing changed: the stored record is left as it is, its lock released.
+        CancelTable1();
+    } else {
+        const bool empty = IsEmptyRecord();
+        bool numbered = !IsNewRecord;
         if (IsNewRecord) {
             CancelTable1();
-            c.append();
+            try {
+                c.append();
+                numbered = !c.isBlank(0);
+            } catch (const EngineError &) {
+            }
         }
-    } catch (const EngineError &) {
-    }
-    if (empty) {
-        CancelTable1();
-    } else if (!WriteRecord(Table1)) {
-        result = messages_.Ask(store::MessageKind::Warning, QString::fromLatin1(kCouldNotUpdate));
-        if (result)
+        if (empty) {
             CancelTable1();
+        } else if (!numbered) {
+            CancelTable1();
+            result = messages_.Ask(store::MessageKind::Warning, QString::fromLatin1(kNoEntryNumber));
+        } else if (!WriteRecord(Table1)) {
+            result = messages_.Ask(store::MessageKind::Warning, QString::fromLatin1(kCouldNotUpdate));
+            if (result)
+                CancelTable1();
+        }
     }
     IsSettled = result;
+    if (result)
+        settled_ = CurrentValues();
     return result;
 }
 
@@ -498,11 +563,29 @@ bool TRecordPageLogic::PrepareForDialog()
     if (!SettleRecord())
         return false;
     IsSettled = true;
-    if (wasNew) {
+    // The record that stays current is shown again, locked and not settled:
+    // a command that leaves it on screen must not leave it unlocked with
+    // later edits going nowhere.
+    if (wasNew)
         ShowRecord(std::max<qint64>(RecordPosition - 1, 0));
-        return SettleRecord();
-    }
+    else
+        ReshowCurrent();
     return true;
+}
+
+void TRecordPageLogic::ReshowCurrent()
+{
+    if (IsNewRecord || RecordPosition <= 0 || !Table1.Active())
+        return;
+    try {
+        if (!Table1.Cursor().hasRecord())
+            return;
+    } catch (const EngineError &) {
+        return;
+    }
+    CancelTable1();
+    IsRecordInUse = false;
+    LoadWithPosition(RecordPosition);
 }
 
 // ---------------------------------------------------------------- state
@@ -541,6 +624,7 @@ void TRecordPageLogic::Undo()
 {
     if (IsNewRecord || !Table1.Active()) {
         ClearControls();
+        controls_.ControlsLoaded();
         return;
     }
     // A failed write may have left values in the record buffer: drop them
@@ -555,6 +639,8 @@ void TRecordPageLogic::Undo()
         }
     }
     LoadControls(Table1);
+    controls_.ControlsLoaded();
+    loaded_ = CurrentValues();
 }
 
 bool TRecordPageLogic::CopyBufferHasRecord()
@@ -814,6 +900,35 @@ QString ChangeLabelText(int tag, const QString &text)
         labels.append(old[k]);
     store::FieldLabels() = labels;
     return QString();
+}
+
+qsizetype StoredTextLength(const QString &text, engine::CodePage codePage)
+{
+    if (codePage == engine::CodePage::Utf8 || codePage == engine::CodePage::Undeclared)
+        return text.toUtf8().size();
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!text.at(i).isLowSurrogate())
+            ++characters;
+    return characters;
+}
+
+QString CutToStoredWidth(const QString &text, int &cursor, int width, engine::CodePage codePage)
+{
+    cursor = std::clamp(cursor, 0, int(text.size()));
+    QString before = text.left(cursor);
+    QString after = text.mid(cursor);
+    const auto chopLast = [](QString &s) {
+        s.chop(1);
+        if (!s.isEmpty() && s.back().isHighSurrogate())
+            s.chop(1);
+    };
+    while (!before.isEmpty() && StoredTextLength(before + after, codePage) > width)
+        chopLast(before);
+    while (!after.isEmpty() && StoredTextLength(before + after, codePage) > width)
+        chopLast(after);
+    cursor = int(before.size());
+    return before + after;
 }
 
 int NextFieldTag(int tag, bool forward, const std::function<bool(int)> &tabStop)

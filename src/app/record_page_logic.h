@@ -52,8 +52,10 @@ constexpr int kCorruptMemoHelpTopic = 62;
 
 // What a control holds. Text: every text-like control (for the multimedia
 // edit the full path), a memo's lines joined by "\n". Number: a currency
-// edit. Date: a date edit's Julian day, 0 when it holds no valid date.
-// Picture: the picture as stored in the field (empty: no picture).
+// edit; Number 0 with an empty Text is a blank currency edit (a blank
+// number field), any Text with it a 0 the user typed. Date: a date edit's
+// Julian day, 0 when it holds no valid date. Picture: the picture as stored
+// in the field (empty: no picture).
 struct TFieldValue {
     QString Text;
     double Number = 0;
@@ -67,11 +69,19 @@ struct TFieldValue {
 bool IsEmptyValue(TControlKind kind, const TFieldValue &value);
 
 // Access to the 24 controls. SetValue with an empty TFieldValue clears one.
+// Value reads what a control shows at that moment, typed text included.
 class TRecordControls {
 public:
     virtual ~TRecordControls() = default;
     virtual TFieldValue Value(int tag) const = 0;
     virtual void SetValue(int tag, const TFieldValue &value) = 0;
+    // Before the values are stored: the editors take in what they show (as
+    // leaving them would). False when one holds something that cannot be
+    // stored (an unreadable date); the user has been told and the focus is
+    // on it.
+    virtual bool CommitEdits() { return true; }
+    // A record was loaded into the controls: their undo starts from it.
+    virtual void ControlsLoaded() {}
 };
 
 // Controls held as plain values (tests, and a page without windows).
@@ -171,8 +181,12 @@ public:
     // when the record is in use and nothing is written).
     bool WriteRecord(store::TTable &table);
     bool SettleRecord();
+    // Settles before a command; the record that stays current is shown
+    // again (locked, not settled), so what is typed next is stored as well.
     bool PrepareForDialog();
     bool IsEmptyRecord() const;
+    // A control shows something other than what was loaded (or last stored).
+    bool IsEdited() const;
 
     TRecordButtons Buttons() const;
     QString StatusText() const;
@@ -197,9 +211,19 @@ public:
     // an earlier run can be pasted).
     bool CopyBufferHasRecord();
 
+    // The byte width of the text field behind a control and the table's
+    // code page; 0 when the field is not text (or Table1 is closed).
+    int FieldByteWidth(int tag);
+    engine::CodePage FieldCodePage();
+
 private:
+    using TValues = std::array<TFieldValue, kFieldControlCount>;
+    TValues CurrentValues() const;
+    // Settling is due: never settled, or edited after it was.
+    bool NeedsSettling() const;
+    void ReshowCurrent();
     bool WriteControls(store::TTable &table, bool isTable1);
-    bool WriteField(engine::Cursor &c, const TFieldControlSpec &fieldSpec);
+    bool WriteField(engine::Cursor &c, const TFieldControlSpec &fieldSpec, const TFieldValue &v);
     void CorruptMemo(const engine::Cursor &c);
     void LoadWithPosition(qint64 position);
     void Changed();
@@ -210,6 +234,8 @@ private:
     store::TMessages &messages_;
     TRecordControls &controls_;
     store::TIndex *order_;
+    TValues loaded_{};  // the controls as loaded or last stored
+    TValues settled_{}; // the controls when the record was last settled
 };
 
 // The resize rules of one notebook page. Geometry of a field and its label.
@@ -231,6 +257,14 @@ QString LabelText(int tag);
 // Checks and stores a new caption; an error message, or empty on success
 // (FieldLabels() then holds all 24 captions).
 QString ChangeLabelText(int tag, const QString &text);
+
+// How many bytes a text takes in a character field of a table in that code
+// page (UTF-8: its bytes; the one-byte code pages: one per character).
+qsizetype StoredTextLength(const QString &text, engine::CodePage codePage);
+// The text cut to fit `width` bytes: the characters just before `cursor`
+// (what was just typed or pasted) go first, then characters from the end;
+// a surrogate pair is never split. `cursor` follows the cut.
+QString CutToStoredWidth(const QString &text, int &cursor, int width, engine::CodePage codePage);
 
 // The next (forward) or previous field tag for Tab, wrapping; `tabStop` says
 // which tags take the focus. 0 when none does.

@@ -59,7 +59,9 @@ void TCurrencyEdit::setBackgroundColor(const QColor &c)
 
 void TCurrencyEdit::setValue(double value)
 {
-    if (value == value_)
+    // Shown even when the value read last is the same: the text may hold
+    // something typed since (undo puts the stored value back).
+    if (value == value_ && text() == formatCurrency(value_, format_, locale_))
         return;
     value_ = value;
     Display();
@@ -104,6 +106,25 @@ void TCurrencyEdit::readText()
         QApplication::beep();
 }
 
+double TCurrencyEdit::shownValue() const
+{
+    if (isBlank())
+        return 0;
+    const auto v = readCurrencyText(text(), locale_);
+    return v ? *v : value_;
+}
+
+void TCurrencyEdit::commitText()
+{
+    if (keepsBlank_ && isBlank()) {
+        value_ = 0;
+        setTextColor(positive_);
+        return;
+    }
+    readText();
+    Display();
+}
+
 void TCurrencyEdit::Display()
 {
     const QString t = formatCurrency(value_, format_, locale_);
@@ -132,8 +153,7 @@ void TCurrencyEdit::openCalculator()
     setFocus(Qt::PopupFocusReason);
     if (result != QDialog::Accepted)
         QLineEdit::setText(remembered);
-    readText();
-    Display();
+    commitText();
 }
 
 void TCurrencyEdit::keyPressEvent(QKeyEvent *e)
@@ -160,8 +180,7 @@ void TCurrencyEdit::focusOutEvent(QFocusEvent *e)
     QLineEdit::focusOutEvent(e);
     if (inCalculator_ || e->reason() == Qt::PopupFocusReason)
         return;
-    readText();
-    Display();
+    commitText();
 }
 
 void TCurrencyEdit::resizeEvent(QResizeEvent *e)

@@ -23,6 +23,18 @@ public:
     bool isEmpty() const { return value_ == 0; }
     // Value 0 and no text, as an empty record shows it.
     void clearValue();
+    // No text at all: the field holds no number (a blank field, not 0).
+    bool isBlank() const { return text().isEmpty(); }
+    // The value the text shows now, read without changing anything: what
+    // the user typed counts before the field is left. The last value read
+    // when the text is not a number.
+    double shownValue() const;
+    // Reads and formats the text as leaving the field does.
+    void commitText();
+    // A field left with no text stays blank instead of showing 0 (the
+    // record page's fields, where a blank number is not 0). Off by default.
+    void setKeepsBlank(bool keep) { keepsBlank_ = keep; }
+    bool keepsBlank() const { return keepsBlank_; }
 
     const QString &displayFormat() const { return format_; }
     // Cut to 20 characters; a different format is shown at once.
@@ -64,6 +76,7 @@ private:
     QColor negative_ = Qt::red;
     QToolButton *button_ = nullptr;
     bool inCalculator_ = false;
+    bool keepsBlank_ = false;
 };
 
 } // namespace qb::editors

@@ -117,6 +117,21 @@ bool TDateEdit::validate()
     return ok;
 }
 
+void TDateEdit::resetUndo()
+{
+    mask_.resetUndo();
+    undoAction_->setEnabled(mask_.canUndo());
+}
+
+void TDateEdit::reportInvalid()
+{
+    reportPending_ = false;
+    showInvalidDate();
+    refocusing_ = true;
+    setFocus(Qt::OtherFocusReason);
+    refocusing_ = false;
+}
+
 void TDateEdit::setColors(const QColor &text, const QColor &background)
 {
     QPalette pal = palette();
@@ -226,18 +241,20 @@ void TDateEdit::focusOutEvent(QFocusEvent *e)
     }
     sync();
     refocusing_ = true;
+    reportPending_ = true;
     // The message and the focus come back once the focus change has finished.
     QTimer::singleShot(0, this, [this] {
-        showInvalidDate();
-        refocusing_ = true;
-        setFocus(Qt::OtherFocusReason);
-        refocusing_ = false;
+        if (reportPending_)
+            reportInvalid();
     });
 }
 
 void TDateEdit::showInvalidDate()
 {
-    QMessageBox::critical(window(), QStringLiteral("Error"), QStringLiteral("Invalid Date!"));
+    if (InvalidDateMessage)
+        InvalidDateMessage();
+    else
+        QMessageBox::critical(window(), QStringLiteral("Error"), QStringLiteral("Invalid Date!"));
 }
 
 void TDateEdit::resizeEvent(QResizeEvent *e)

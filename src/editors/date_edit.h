@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <functional>
+
 namespace qb::editors {
 
 class TDateEdit : public QLineEdit {
@@ -39,6 +41,16 @@ public:
     // Validates as on leaving the field: fills leading zeros and shows the date
     // in the field's format; false (and nothing changed) for an invalid date.
     bool validate();
+    // The text shown now becomes the undo text, as entering the field does
+    // (the host loaded another record into it).
+    void resetUndo();
+    // Says "Invalid Date!" and puts the focus back, as leaving the field with
+    // an invalid date does; a report still pending from leaving is dropped,
+    // so the user hears it once.
+    void reportInvalid();
+    // Shows "Invalid Date!"; an error box when not set. Hosts with messages
+    // of their own set it.
+    std::function<void()> InvalidDateMessage;
 
     int helpTopic() const { return helpTopic_; }
     void setHelpTopic(int topic) { helpTopic_ = topic; }
@@ -95,6 +107,7 @@ private:
     int helpTopic_ = 0;
     int formatTag_ = -1;
     bool refocusing_ = false;   // focus comes back after "Invalid Date!"
+    bool reportPending_ = false; // "Invalid Date!" is due once the focus change ends
     bool inCalendar_ = false;
 };
 

@@ -89,6 +89,8 @@ public:
 
     // Focus in: cursor to the start, the undo text becomes the text.
     void enter();
+    // The undo text becomes the text (a value loaded from outside).
+    void resetUndo() { undo_ = text_; }
     // Focus out: an empty text is valid; otherwise the leading "_" of each part
     // become "0" and the text must hold a valid date, which is then shown in the
     // edit's format. False when it does not (the text is left as typed).

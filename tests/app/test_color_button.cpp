@@ -68,7 +68,11 @@ TEST(ColorButtonLayout, RowColumnsCutAndAlign)
         {"fits", {{"abc", 50, false}}, 200, 4, false, {{"abc", 6, 6, 56}}},
         {"cut at its end", {{"abcdefgh", 50, false}}, 200, 4, false, {{"abcde", 6, 6, 56}}},
         {"right-aligned keeps one trailing blank", {{"12", 50, true}}, 200, 4, false, {{"12 ", 26, 6, 56}}},
-        {"right-aligned cut before its blank", {{"123456", 50, true}}, 200, 4, false, {{"1234 ", 6, 6, 56}}},
+        // A number too wide is elided, never cut into another number ("1234").
+        {"right-aligned elided before its blank", {{"123456", 50, true}}, 200, 4, false,
+         {{QString::fromUtf8("123\u2026 "), 6, 6, 56}}},
+        {"right-aligned with room for nothing but the ellipsis", {{"99", 20, true}}, 200, 4, false,
+         {{QString::fromUtf8("\u2026 "), 6, 6, 26}}},
         {"gap between columns",
          {{"ab", 30, false}, {"cd", 40, true}},
          200, 4, false,
@@ -87,7 +91,7 @@ TEST(ColorButtonLayout, RowColumnsCutAndAlign)
         {"clipped at the right",
          {{"abcdef", 60, false}, {"xyz", 60, true}, {"gone", 50, false}},
          100, 4, false,
-         {{"abcdef", 6, 6, 66}, {"x ", 74, 70, 94}}},
+         {{"abcdef", 6, 6, 66}, {QString::fromUtf8("\u2026 "), 74, 70, 94}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -327,8 +327,12 @@ TEST_F(RecordPageTest, PrepareForDialogStoresANewRecordAndMakesItCurrent)
     EXPECT_FALSE(page->IsNewRecord);
     EXPECT_EQ(page->RecordPosition, 2);
     EXPECT_EQ(controls.Value(1).Text, "Two");
-    EXPECT_TRUE(page->IsSettled);
+    // Shown again for editing: not settled, so a later edit is stored too.
+    EXPECT_FALSE(page->IsSettled);
     EXPECT_EQ(Column("TITLE"), (std::vector<std::string>{"One", "Two"}));
+    controls.SetText(4, "2.0");
+    page->ShowRecord(0);
+    EXPECT_EQ(Column("VERSION"), (std::vector<std::string>{"", "2.0"}));
 }
 
 TEST_F(RecordPageTest, ATemplateTodayMarkerLoadsAsToday)
@@ -405,4 +409,35 @@ TEST(RecordPageTabs, TabWrapsAndSkipsFieldsWithoutTabStop)
     EXPECT_EQ(qb::app::NextFieldTag(10, true, noPictures), 12);
     EXPECT_EQ(qb::app::NextFieldTag(1, false, noPictures), 23);
     EXPECT_EQ(qb::app::NextFieldTag(5, true, [](int) { return false; }), 0);
+}
+
+TEST(RecordPageTextWidth, TextIsCutToTheBytesItsFieldStores)
+{
+    using qb::engine::CodePage;
+    const QString han = QString::fromUtf8("\xE6\xBC\xA2");      // three bytes in UTF-8
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80"); // a surrogate pair, four bytes
+    const struct {
+        const char *what;
+        QString text;
+        int cursor;
+        int width;
+        CodePage codePage;
+        QString kept;
+        int cursorAfter;
+    } cases[] = {
+        {"fits", "abc", 3, 3, CodePage::Utf8, "abc", 3},
+        {"typed at the end is refused", "abcd", 4, 3, CodePage::Utf8, "abc", 3},
+        {"pasted in the middle loses its own end", "aXYZbc", 4, 4, CodePage::Utf8, "aXbc", 2},
+        {"UTF-8 counts bytes", han + han + "a", 3, 6, CodePage::Utf8, han + han, 2},
+        {"one byte a character elsewhere", han + han + "a", 3, 3, CodePage::Cp1252, han + han + "a", 3},
+        {"never half a surrogate pair", "a" + smile, 3, 4, CodePage::Utf8, "a", 1},
+        {"too long after the cursor: cut from the end", "abcdef", 0, 4, CodePage::Utf8, "abcd", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int cursor = c.cursor;
+        EXPECT_EQ(qb::app::CutToStoredWidth(c.text, cursor, c.width, c.codePage), c.kept);
+        EXPECT_EQ(cursor, c.cursorAfter);
+        EXPECT_LE(qb::app::StoredTextLength(c.kept, c.codePage), c.width);
+    }
 }

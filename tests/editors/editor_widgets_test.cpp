@@ -168,6 +168,39 @@ TEST(DateEditWidget, TypingAndLeaving)
     EXPECT_EQ(f.date->invalidShown, 1);
     EXPECT_TRUE(f.date->hasFocus());
     EXPECT_FALSE(f.date->isValid());
+
+    // The host reports it first (a command given while the field is being
+    // left): the user hears it once, and the field keeps the focus.
+    f.other->setFocus(Qt::MouseFocusReason);
+    f.date->reportInvalid();
+    QTest::qWait(20);
+    EXPECT_EQ(f.date->invalidShown, 2);
+    EXPECT_TRUE(f.date->hasFocus());
+    // and leaving it again still checks it.
+    f.focus(f.other, Qt::MouseFocusReason);
+    QTest::qWait(20);
+    EXPECT_EQ(f.date->invalidShown, 3);
+}
+
+TEST(CurrencyEditWidget, AFieldThatKeepsBlanksStaysEmptyUntilSomethingIsTyped)
+{
+    Form f;
+    f.price->setKeepsBlank(true);
+    f.focus(f.price);
+    f.focus(f.other);
+    EXPECT_EQ(f.price->text(), QString());
+    EXPECT_TRUE(f.price->isBlank());
+    // What is typed counts before the field is left.
+    f.focus(f.price);
+    QTest::keyClicks(f.price, QStringLiteral("0"));
+    EXPECT_FALSE(f.price->isBlank());
+    EXPECT_DOUBLE_EQ(f.price->shownValue(), 0);
+    QTest::keyClicks(f.price, QStringLiteral("7.5"));
+    EXPECT_DOUBLE_EQ(f.price->shownValue(), 7.5);
+    EXPECT_DOUBLE_EQ(f.price->value(), 0);
+    f.price->commitText();
+    EXPECT_EQ(f.price->text(), QStringLiteral("7.50"));
+    EXPECT_DOUBLE_EQ(f.price->value(), 7.5);
 }
 
 TEST(DateEditWidget, PopupMenu)
