@@ -1,15 +1,20 @@
 #include "program.h"
 
 #include "about_box.h"
+#include "catalog_dlg.h"
 #include "filter_list.h"
 #include "help_window.h"
 #include "main_window.h"
+#include "maintenance_dlg.h"
 #include "product.h"
 #include "program_icon.h"
 #include "reminder_dates.h"
 #include "session.h"
+#include "tables.h"
 
 #include <QApplication>
+
+#include <memory>
 
 namespace qb::app {
 
@@ -43,6 +48,32 @@ bool TProgram::Start()
     // The filters read numbers and dates in the locale's notation.
     store::FilterList().Formats = startup_.Locale;
     mainWindow_ = std::make_unique<TForm3>(messages_);
+    // Maintenance with its reminder, and the catalog's "Load Database".
+    {
+        TForm3 *window = mainWindow_.get();
+        store::TMessages *messages = &messages_;
+        auto fromReminder = std::make_shared<bool>(false);
+        TWindowDialogs dialogs = window->Dialogs();
+        dialogs.Maintenance = [window, messages, fromReminder](store::TTable &table) {
+            store::TMntnDlg dialog(&table, &window->Tables().Catalog, *messages, *fromReminder, window);
+            *fromReminder = false;
+            dialog.SetShowHelp(ShowHelp);
+            dialog.exec();
+            const store::TMaintenanceFlags flags = dialog.Result();
+            return TMaintenanceResult{flags.ListsEdited, flags.DataChanged, flags.IndexesChanged};
+        };
+        dialogs.LoadDatabase = [window, messages]() {
+            return search::RunLoadDatabaseDialog(window->Tables().Catalog, *messages, window, ShowHelp);
+        };
+        window->SetDialogs(dialogs);
+        window->SetReminderCheck([window, fromReminder] {
+            if (!store::RunReminder(window, ShowHelp))
+                return;
+            *fromReminder = true;
+            window->B_MaintenanceClick();
+            *fromReminder = false;
+        });
+    }
     splash_.reset();
     mainWindow_->show();
     return true;
