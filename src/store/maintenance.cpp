@@ -58,6 +58,16 @@ bool RemoveTable(const QString &dir, const QString &fileName)
     }
 }
 
+// Reads of a whole-table pass in large blocks without a lock per record;
+// writers elsewhere wait until the pass ends, so the copy is one state.
+void BeginReading(TTable &source)
+{
+    try {
+        source.Cursor().beginRead();
+    } catch (const EngineError &) {
+    }
+}
+
 // A second object on the table's own file, opened shared with no tag.
 bool OpenSecondView(const TTable &table, TTable &view)
 {
@@ -317,6 +327,7 @@ bool RepairTable(TTable &table, int &failures, TTable *catalog, const TProgressF
     TTable target;
     if (!OpenNewFromTemplate(dir, kNewTableName, true, target))
         return false;
+    BeginReading(source);
     const qint64 next = CopyReadableRecords(source, target, failures, progress);
     source.Close();
     if (!SwitchInNewTable(dir, table.TableName, why))
@@ -343,6 +354,7 @@ bool BackupTable(TTable &table, int &failures, const TProgressFn &progress, TCop
     TTable target;
     if (!OpenNewFromTemplate(backupDir, kBackupBuildName, false, target))
         return false;
+    BeginReading(source);
     CopyRecordsRenumbered(source, target, failures, progress);
     source.Close();
     if (failures != 0) {
@@ -388,6 +400,7 @@ bool RestoreTable(TTable &table, int &failures, bool restoreLists, TTable *catal
     TTable target;
     if (!OpenNewFromTemplate(dir, kNewTableName, true, target))
         return false;
+    BeginReading(backup);
     const qint64 next = CopyRecordsRenumbered(backup, target, failures, progress);
     backup.Close();
     if (!SwitchInNewTable(dir, table.TableName, why))
