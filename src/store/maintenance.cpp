@@ -564,14 +564,18 @@ public:
         if (running_)
             running_(true);
     }
-    ~TRunning()
+    ~TRunning() { End(); }
+    // The work is over: the closing message is shown with the dialog usable.
+    void End()
     {
-        if (running_)
+        if (running_ && !ended_)
             running_(false);
+        ended_ = true;
     }
 
 private:
     const std::function<void(bool)> &running_;
+    bool ended_ = false;
 };
 
 } // namespace
@@ -636,6 +640,7 @@ bool TMaintenance::DeleteAllRecords()
     table_->Exclusive = false;
     if (wasOpen)
         EnsureOpen(*table_);
+    running.End();
     Result.DataChanged = true;
     if (ok)
         messages_.Information(QStringLiteral("All Records Deleted."));
@@ -664,6 +669,7 @@ bool TMaintenance::DeleteSelectedRecords()
     DeleteFilteredRecords(*table_, Order ? *Order : SortOrder(), state, failures, progress);
     if (holder)
         holder->Finish();
+    running.End();
     Result.DataChanged = true;
     if (failures > 0) {
         messages_.Warning(QString::number(failures) + QStringLiteral(" records could not be Deleted!"));
@@ -685,6 +691,7 @@ bool TMaintenance::RepairDataFile()
                                 &why);
     if (holder)
         holder->Finish();
+    running.End();
     Result.DataChanged = true;
     Result.IndexesChanged = true;
     if (ok)
@@ -709,6 +716,7 @@ bool TMaintenance::Backup()
     const bool ok = BackupTable(*table_, failures, StartProgress(QStringLiteral("Backup Progress"), holder));
     if (holder)
         holder->Finish();
+    running.End();
     if (ok) {
         NoteBackupDone();
         messages_.Information(
@@ -740,6 +748,7 @@ bool TMaintenance::Restore()
                                  StartProgress(QStringLiteral("Restore Progress"), holder), &why);
     if (holder)
         holder->Finish();
+    running.End();
     if (why != TCopyFailure::NoBackup) {
         Result.DataChanged = true;
         Result.IndexesChanged = true;
