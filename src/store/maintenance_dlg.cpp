@@ -46,6 +46,12 @@ QLabel *Marker(QWidget *parent, const char *name)
 
 } // namespace
 
+std::function<void(QWidget *)> &LookupListEditor()
+{
+    static std::function<void(QWidget *)> editor;
+    return editor;
+}
+
 bool GuardedSecurityCheck(QWidget *parent)
 {
     TSettings &s = Settings();
@@ -132,6 +138,8 @@ TMntnDlg::TMntnDlg(TTable *recordTable, TTable *catalog, TMessages &messages, bo
         return std::make_unique<TPercentProgress>(this);
     };
     Commands.Running = [this](bool running) { SetRunning(running); };
+    if (LookupListEditor())
+        Commands.EditListsDialog = [this] { LookupListEditor()(this); };
 
     connect(Reindex_Btn, &QPushButton::clicked, this, [this] { Commands.ReindexDatabase(); });
     connect(DeleteIndexes_Btn, &QPushButton::clicked, this, [this] { Commands.DeleteIndexesCommand(); });

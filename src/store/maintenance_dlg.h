@@ -19,6 +19,10 @@ class QTextEdit;
 
 namespace qb::store {
 
+// The lookup-list editor "&Edit Lists" opens over the maintenance dialog;
+// empty until the lookup lists install theirs (the button is then disabled).
+std::function<void(QWidget *parent)> &LookupListEditor();
+
 // The security check of the users' part; the login state (who is logged in,
 // the access to public databases and DatabaseDir) is the same afterwards,
 // whichever account passed it.
@@ -37,7 +41,8 @@ public:
     TMaintenanceFlags Result() const { return Commands.Result; }
     // Opens the help window at a topic; the help button is hidden without it.
     void SetShowHelp(std::function<void(int)> showHelp);
-    // Makes "&Edit Lists" available with the lookup-list editor.
+    // Makes "&Edit Lists" available with the lookup-list editor (by default
+    // LookupListEditor(), when installed).
     void SetEditLists(std::function<void()> editLists);
 
     QPushButton *Reindex_Btn, *DeleteIndexes_Btn, *Pack_Btn, *DeleteAll_Btn, *DeleteSelected_Btn, *Repair_Btn,

@@ -32,6 +32,22 @@ TEST_F(TablesTest, MaintenanceWindowMarkersAndLocking)
         EXPECT_TRUE(dlg.EditLists_Btn->isEnabled());
     }
 
+    // The lookup lists' editor, once installed, is "&Edit Lists".
+    int edited = 0;
+    LookupListEditor() = [&](QWidget *parent) {
+        EXPECT_NE(parent, nullptr);
+        ++edited;
+    };
+    {
+        TMntnDlg dlg(nullptr, nullptr, messages, false);
+        EXPECT_FALSE(dlg.Backup_Btn->isEnabled());
+        ASSERT_TRUE(dlg.EditLists_Btn->isEnabled());
+        QTest::mouseClick(dlg.EditLists_Btn, Qt::LeftButton);
+        EXPECT_EQ(edited, 1);
+        EXPECT_TRUE(dlg.Result().ListsEdited);
+    }
+    LookupListEditor() = nullptr;
+
     // While a command runs neither Close nor another command can be used.
     TMntnDlg dlg(&tables->RecordTable, &tables->Catalog, messages, false);
     dlg.show();
