@@ -4,6 +4,7 @@
 #include "reminder_dates.h"
 #include "settings.h"
 #include "sort_order.h"
+#include "table_copy.h"
 
 #include <QDir>
 #include <QFile>
@@ -206,6 +207,28 @@ qint64 CopyReadableRecords(TTable &source, TTable &target, int &failures, const 
     return number;
 }
 
+// The engine's whole-table copy of `fromPath` into dir/name, made from the
+// record table's template (with its tags or none). Returns the next entry
+// number, or -1 when it does not apply (a table of another layout) or could
+// not read the source: the caller then copies record by record.
+qint64 FastCopy(const QString &fromPath, const QString &dir, const QString &name, bool keepTags, int &failures,
+                const TProgressFn &progress)
+{
+    failures = 0;
+    try {
+        const engine::CopyCount count = engine::buildRenumberedCopy(
+            Std(fromPath), Std(FindFileNoCase(Settings().ProgramDir, QString::fromLatin1(DataTemplateName))),
+            Std(JoinPath(dir, name)), keepTags, 0, [&progress](uint64_t done, uint64_t total) {
+                if (progress)
+                    progress(qint64(done), qint64(total));
+            });
+        failures = int(count.failed);
+        return qint64(count.copied) + 1;
+    } catch (const EngineError &) {
+        return -1;
+    }
+}
+
 // Puts the new data file in place of the table: the table becomes
 // TEMP$$$.DBF (an older one is removed first), then TEMP$00.DBF takes the
 // table's name. On failure everything is put back as it was and TEMP$00.DBF
@@ -273,6 +296,9 @@ private:
     QString tag_;
 };
 
+// The name a previous backup has while a new one is switched in.
+QString PreviousBackupName(const QString &tableName) { return QStringLiteral("OLD$") + tableName; }
+
 QString ListFileName(int n, const char *ext) { return QStringLiteral("list%1.%2").arg(n).arg(QLatin1String(ext)); }
 
 const char *const kListExts[] = {"dbf", "mdx", "cpg"};
@@ -324,11 +350,14 @@ bool RepairTable(TTable &table, int &failures, TTable *catalog, const TProgressF
     if (!OpenSecondView(table, source))
         return false;
     TClosedForWork closed(table);
-    TTable target;
-    if (!OpenNewFromTemplate(dir, kNewTableName, true, target))
-        return false;
-    BeginReading(source);
-    const qint64 next = CopyReadableRecords(source, target, failures, progress);
+    qint64 next = FastCopy(table.Path(), dir, kNewTableName, true, failures, progress);
+    if (next < 0) {
+        TTable target;
+        if (!OpenNewFromTemplate(dir, kNewTableName, true, target))
+            return false;
+        BeginReading(source);
+        next = CopyReadableRecords(source, target, failures, progress);
+    }
     source.Close();
     if (!SwitchInNewTable(dir, table.TableName, why))
         return false;
@@ -351,26 +380,46 @@ bool BackupTable(TTable &table, int &failures, const TProgressFn &progress, TCop
     TTable source;
     if (!OpenSecondView(table, source))
         return false;
-    TTable target;
-    if (!OpenNewFromTemplate(backupDir, kBackupBuildName, false, target))
-        return false;
-    BeginReading(source);
-    CopyRecordsRenumbered(source, target, failures, progress);
+    if (FastCopy(table.Path(), backupDir, kBackupBuildName, false, failures, progress) < 0) {
+        TTable target;
+        if (!OpenNewFromTemplate(backupDir, kBackupBuildName, false, target))
+            return false;
+        BeginReading(source);
+        CopyRecordsRenumbered(source, target, failures, progress);
+    }
     source.Close();
     if (failures != 0) {
         // An incomplete copy never replaces the backup there is.
         RemoveTable(backupDir, kBackupBuildName);
         return false;
     }
+    // The complete copy is switched in by renames: the previous backup steps
+    // aside as OLD$<name> until the new one has its name, so an interruption
+    // leaves one whole backup (RestoreTable looks for both names).
+    const QString old = PreviousBackupName(table.TableName);
+    const std::string built = Std(JoinPath(backupDir, kBackupBuildName));
+    const std::string final = Std(TablePathIn(backupDir, table.TableName));
     try {
-        // copyTable switches the complete files in by rename, so an
-        // interruption leaves either the old backup or the new one.
-        engine::copyTable(Std(JoinPath(backupDir, kBackupBuildName)), Std(TablePathIn(backupDir, table.TableName)));
+        if (!RemoveTable(backupDir, old))
+            throw EngineError(ErrorCode::TableInUse, "previous backup in use");
+        if (TableFileExists(backupDir, table.TableName))
+            engine::renameTable(final, Std(JoinPath(backupDir, old)));
     } catch (const EngineError &) {
         RemoveTable(backupDir, kBackupBuildName);
         return false;
     }
-    RemoveTable(backupDir, kBackupBuildName);
+    try {
+        engine::renameTable(built, final);
+    } catch (const EngineError &) {
+        try {
+            if (TableFileExists(backupDir, old))
+                engine::renameTable(Std(JoinPath(backupDir, old)), final);
+        } catch (const EngineError &) {
+        }
+        RemoveTable(backupDir, kBackupBuildName);
+        return false;
+    }
+    RemoveTable(backupDir, old);
     CopyListFiles(dir, backupDir);
     SetWhy(why, TCopyFailure::None);
     return true;
@@ -388,8 +437,11 @@ bool RestoreTable(TTable &table, int &failures, bool restoreLists, TTable *catal
     TTable backup;
     backup.DatabaseName = backupDir;
     backup.TableName = table.TableName;
+    // A backup interrupted while switching in left the previous one aside.
+    if (!TableFileExists(backupDir, table.TableName))
+        backup.TableName = PreviousBackupName(table.TableName);
     try {
-        if (!TableFileExists(backupDir, table.TableName))
+        if (!TableFileExists(backupDir, backup.TableName))
             throw EngineError(ErrorCode::NotFound, "no backup");
         backup.Open();
     } catch (const EngineError &) {
@@ -397,11 +449,14 @@ bool RestoreTable(TTable &table, int &failures, bool restoreLists, TTable *catal
         return false;
     }
     TClosedForWork closed(table);
-    TTable target;
-    if (!OpenNewFromTemplate(dir, kNewTableName, true, target))
-        return false;
-    BeginReading(backup);
-    const qint64 next = CopyRecordsRenumbered(backup, target, failures, progress);
+    qint64 next = FastCopy(backup.Path(), dir, kNewTableName, true, failures, progress);
+    if (next < 0) {
+        TTable target;
+        if (!OpenNewFromTemplate(dir, kNewTableName, true, target))
+            return false;
+        BeginReading(backup);
+        next = CopyRecordsRenumbered(backup, target, failures, progress);
+    }
     backup.Close();
     if (!SwitchInNewTable(dir, table.TableName, why))
         return false;

@@ -64,14 +64,20 @@ bool RepairTable(TTable &table, int &failures, TTable *catalog = nullptr, const 
                  TCopyFailure *why = nullptr);
 // Copies the records, renumbered from 1 and without index tags, into the
 // backup directory under a temporary name and, when every record was
-// copied, replaces the backup of the table with it; then copies the lookup
-// lists into the backup directory. A failed or interrupted backup leaves the
-// previous backup as it was.
+// copied, replaces the backup of the table with it (the previous one steps
+// aside as "OLD$" + the table's name until the new one has its name); then
+// copies the lookup lists into the backup directory. A failed or
+// interrupted backup leaves the previous backup whole.
 bool BackupTable(TTable &table, int &failures, const TProgressFn &progress = {}, TCopyFailure *why = nullptr);
 // Copies the backup's records, renumbered from 1, into "TEMP$00.DBF"
 // (template, tags kept); then renames as repair does and sets the catalog
 // counter to the next number. With restoreLists the lookup lists of the
 // backup directory replace the database's. A missing backup changes nothing.
+// When the backup's own name is missing, one left aside by an interrupted
+// backup ("OLD$" + name) is restored.
+//
+// The copies of the record table's own layout go through the engine's
+// whole-table copy; a table of another layout is copied field by field.
 bool RestoreTable(TTable &table, int &failures, bool restoreLists, TTable *catalog = nullptr,
                   const TProgressFn &progress = {}, TCopyFailure *why = nullptr);
 

@@ -171,6 +171,48 @@ TEST_F(MaintenanceTest, ListFilesFollowTheirRules)
     EXPECT_TRUE(QDir(dbDir).entryList({"*.qbcopy*"}).isEmpty());
 }
 
+// A backup interrupted while switching in (the previous one aside as
+// OLD$data.dbf) still restores; a table of another layout than the template
+// is copied field by field.
+TEST_F(MaintenanceTest, InterruptedSwitchAndOtherLayouts)
+{
+    AddNumbered(4, "four");
+    int failures = 0;
+    ASSERT_TRUE(BackupTable(Records(), failures));
+    ASSERT_TRUE(QFile::rename(backupDir + "/data.dbf", backupDir + "/OLD$data.dbf"));
+    ASSERT_TRUE(QFile::rename(backupDir + "/data.dbt", backupDir + "/OLD$data.dbt"));
+    ASSERT_TRUE(QFile::rename(backupDir + "/data.mdx", backupDir + "/OLD$data.mdx"));
+    ASSERT_TRUE(QFile::rename(backupDir + "/data.cpg", backupDir + "/OLD$data.cpg"));
+    AddNumbered(8, "eight");
+    ASSERT_TRUE(RestoreTable(Records(), failures, false, &tables->Catalog));
+    EXPECT_EQ(Column(DbFile("data.dbf"), "TITLE"), std::vector<std::string>{"four"});
+    // The next backup puts its own name back and drops the one aside.
+    ASSERT_TRUE(BackupTable(Records(), failures));
+    EXPECT_TRUE(QFile::exists(backupDir + "/data.dbf"));
+    EXPECT_FALSE(QFile::exists(backupDir + "/OLD$data.dbf"));
+
+    // An older record table: fewer fields than the template.
+    Records().Close();
+    qb::engine::deleteTable(DbFile("data.dbf"));
+    qb::engine::createTable(DbFile("data.dbf"), {{"ENTRYNO", 'N', 10, 0}, {"FILTERMARK", 'C', 1, 0}, {"TITLE", 'C', 60, 0}});
+    {
+        auto c = Cursor::open(DbFile("data.dbf"), OpenMode::Exclusive);
+        for (const char *t : {"x", "y"}) {
+            c->append();
+            c->setText("ENTRYNO", "40");
+            c->setText("TITLE", t);
+            c->post();
+        }
+    }
+    ASSERT_TRUE(EnsureOpen(Records()));
+    ASSERT_TRUE(BackupTable(Records(), failures));
+    EXPECT_EQ(Column((backupDir + "/data.dbf").toStdString(), "ENTRYNO"), (std::vector<std::string>{"1", "2"}));
+    ASSERT_TRUE(RepairTable(Records(), failures, &tables->Catalog));
+    EXPECT_EQ(Column(DbFile("data.dbf"), "TITLE"), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(Column(DbFile("data.dbf"), "ENTRYNO"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(TagNames(DbFile("data.dbf")), TagNames((templatesDir + "/data.dbf").toStdString()));
+}
+
 // "Delete Indexes" keeps the two permanent tags whatever their case.
 TEST_F(MaintenanceTest, DeleteIndexesKeepsEntryOrderTags)
 {
