@@ -4,6 +4,9 @@
 #include "maintenance.h"
 #include "paths.h"
 #include "settings.h"
+#include "sort_order.h"
+
+#include <QFile>
 
 namespace qb::search {
 
@@ -268,6 +271,8 @@ bool TCatalogBrowser::DeleteSelected()
         } catch (const EngineError &) {
         }
     }
+    // Its sort order file would otherwise greet the next database of that name.
+    QFile::remove(store::SortOrderPath(dir, fileName));
     store::PackTable(catalog_, true, messages_);
     names_.removeAt(selected_);
     fileNames_.removeAt(selected_);

@@ -243,7 +243,11 @@ TEST_F(CatalogTest, DeleteTestsConfirmsAndRemoves)
 
     confirm = true;
     messages.shown.clear();
+    QFile idx(privateDir + "/data_1.idx");
+    ASSERT_TRUE(idx.open(QIODevice::WriteOnly));
+    idx.close();
     EXPECT_TRUE(b.DeleteSelected());
+    EXPECT_FALSE(QFile::exists(privateDir + "/data_1.idx"));
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(messages.Texts(), QStringList{"Table Deleted."});
     EXPECT_EQ(b.FileNames(), QStringList{"data.dbf"});
