@@ -167,8 +167,12 @@ CopyCount buildRenumberedCopy(const std::string &from, const std::string &like, 
             auto ix = IndexFile::create(indexPath);
             ix->beginUpdate();
             const auto defs = t.index->tags();
-            for (size_t tag = 0; tag < defs.size() && tag < entries.size(); ++tag)
+            for (size_t tag = 0; tag < defs.size() && tag < entries.size(); ++tag) {
+                // Each tag is a sort of every key: the caller gets a turn between them.
+                if (progress)
+                    progress(s.recordCount, s.recordCount);
                 ix->addTag(defs[tag], std::move(entries[tag]));
+            }
             ix->endUpdate(tableStamp(h.counter, kept));
         }
         if (auto cpg = findSibling(t.path, "cpg")) {

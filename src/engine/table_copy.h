@@ -22,7 +22,8 @@ struct CopyCount {
 // the live records of `from` in physical order, read under its shared lock
 // (writers elsewhere wait), with field `numberField` set to 1, 2, ... A memo
 // that cannot be read is left empty and its record counted in `failed`.
-// `progress` (may be empty) gets (records looked at, records of `from`).
+// `progress` (may be empty) gets (records looked at, records of `from`),
+// and (all, all) again before each tag is built.
 // Throws InvalidArgument when `from` does not have exactly the template's
 // fields and code page (the caller then copies field by field), Corrupt when
 // `from`'s records cannot be read, Io; a failed build leaves no table at `to`.

@@ -77,7 +77,7 @@ TEST(TableCopy, RenumbersLiveRecordsWithMemosAndTags)
         });
         EXPECT_EQ(n.copied, 4u);
         EXPECT_EQ(n.failed, 0u);
-        EXPECT_EQ(calls, 4u);
+        EXPECT_EQ(calls, keepTags ? 6u : 4u);   // and before each tag
         EXPECT_EQ(Column(dst, "ID"), (std::vector<std::string>{"1", "2", "3", "4"}));
         EXPECT_EQ(Column(dst, "NAME"), (std::vector<std::string>{"delta", "alpha", "charlie", "bravo"}));
         EXPECT_EQ(Column(dst, "NOTE")[0], std::string(700, 'a'));
