@@ -187,6 +187,8 @@ void TForm3::B_LoadClick()
     if (!chosen || chosen->isEmpty()
         || (chosen->compare(store::Settings().CurrentTableName, Qt::CaseInsensitive) == 0 && chosenDir == openDir)) {
         store::Settings().DatabaseDir = openDir;
+        // The open database's name may have been edited in the catalog.
+        UpdateCaption();
         FocusSelectedRow();
         return;
     }

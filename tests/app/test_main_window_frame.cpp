@@ -548,9 +548,19 @@ TEST_F(MainWindowFrameTest, LoadDatabaseOfAnotherDirectory)
     window->Commands.LoadDatabase->trigger();
     EXPECT_EQ(window->Tables().RecordTable.DatabaseName, dataDir);
     EXPECT_EQ(window->ListLogic().ViewCount(), 3);
+    // The same database again: nothing reopens, a new name shows.
+    dialogs.LoadDatabase = [&]() -> std::optional<QString> {
+        engine::Cursor &c = window->Tables().Catalog.Cursor();
+        c.edit();
+        c.setText(1, "My titles");
+        c.post();
+        return QString("data.dbf");
+    };
+    window->SetDialogs(dialogs);
     window->Commands.LoadDatabase->trigger();
     EXPECT_EQ(Settings().DatabaseDir, dataDir);
     EXPECT_EQ(window->ListLogic().ViewCount(), 3);
+    EXPECT_EQ(window->windowTitle(), "Tellarion Quillbook - Database: My titles");
 }
 
 TEST_F(MainWindowFrameTest, MaintenanceAndOptionsBringThePagesUpToDate)
