@@ -155,8 +155,9 @@ public:
     // filters and sort order of the old one written, every table closed and
     // the new one opened with its caption, the filter off, the view shown
     // from its start. False (the old database kept when possible) when it
-    // will not open.
-    bool LoadDatabase(const QString &tableName);
+    // will not open. `dir` is the directory of the new one (the catalog
+    // dialog may have chosen another); empty: the open database's.
+    bool LoadDatabase(const QString &tableName, const QString &dir = QString());
 
     // A display setting chosen in PopupMenu2, with its effect on the window.
     void SetDisplaySetting(TDisplaySetting setting, int value);

@@ -180,31 +180,44 @@ void TForm3::B_LoadClick()
 {
     if (!databaseOpen_ || !dialogs_.LoadDatabase || !PrepareForDialog())
         return;
+    // The dialog leaves DatabaseDir on the directory of its choice.
+    const QString openDir = tables_->RecordTable.DatabaseName;
     const std::optional<QString> chosen = dialogs_.LoadDatabase();
-    if (!chosen || chosen->isEmpty() || chosen->compare(store::Settings().CurrentTableName, Qt::CaseInsensitive) == 0) {
+    const QString chosenDir = store::Settings().DatabaseDir;
+    if (!chosen || chosen->isEmpty()
+        || (chosen->compare(store::Settings().CurrentTableName, Qt::CaseInsensitive) == 0 && chosenDir == openDir)) {
+        store::Settings().DatabaseDir = openDir;
+        // The open database's name may have been edited in the catalog.
+        UpdateCaption();
         FocusSelectedRow();
         return;
     }
-    LoadDatabase(*chosen);
+    LoadDatabase(*chosen, chosenDir);
 }
 
-bool TForm3::LoadDatabase(const QString &tableName)
+bool TForm3::LoadDatabase(const QString &tableName, const QString &dir)
 {
     store::TSettings &settings = store::Settings();
     const QString previous = settings.CurrentTableName;
+    const QString previousDir = tables_->RecordTable.Active() ? tables_->RecordTable.DatabaseName : settings.DatabaseDir;
+    const QString newDir = dir.isEmpty() ? previousDir : dir;
     bool opened;
     {
         TBusyCursor busy;
-        // What belongs to the old database is written before it closes.
+        // What belongs to the old database is written before it closes, in
+        // its own directory.
+        settings.DatabaseDir = previousDir;
         store::SaveFilterFile();
         RecordPage->Logic().CloseTable();
         store::SaveSortOrder();
         store::SortOrder().Table = nullptr;
         settings.CurrentTableName = tableName;
+        settings.DatabaseDir = newDir;
         opened = OpenDatabaseAgain();
-        if (!opened && previous.compare(tableName, Qt::CaseInsensitive) != 0) {
+        if (!opened && (previous.compare(tableName, Qt::CaseInsensitive) != 0 || previousDir != newDir)) {
             // The old database comes back rather than none.
             settings.CurrentTableName = previous;
+            settings.DatabaseDir = previousDir;
             OpenDatabaseAgain();
         }
         if (databaseOpen_)

@@ -1,17 +1,22 @@
 #include "program.h"
 
 #include "about_box.h"
+#include "catalog_dlg.h"
 #include "filter_list.h"
 #include "help_window.h"
 #include "main_window.h"
+#include "maintenance_dlg.h"
 #include "product.h"
 #include "program_icon.h"
 #include "record_page.h"
 #include "record_template_menus.h"
 #include "reminder_dates.h"
 #include "session.h"
+#include "tables.h"
 
 #include <QApplication>
+
+#include <memory>
 
 namespace qb::app {
 
@@ -48,6 +53,36 @@ bool TProgram::Start()
     // Record templates on the record page; "&Edit List..." opens the list editor.
     InstallRecordTemplates(*mainWindow_->RecordPage, mainWindow_->Tables(), messages_);
     ConnectListEditor(*mainWindow_->RecordPage, mainWindow_->Tables(), messages_);
+    // Maintenance with its reminder, and the catalog's "Load Database".
+    {
+        TForm3 *window = mainWindow_.get();
+        store::TMessages *messages = &messages_;
+        auto fromReminder = std::make_shared<bool>(false);
+        TWindowDialogs dialogs = window->Dialogs();
+        dialogs.Maintenance = [window, messages, fromReminder](store::TTable &table) {
+            store::TMntnDlg dialog(&table, &window->Tables().Catalog, *messages, *fromReminder, window);
+            *fromReminder = false;
+            dialog.SetShowHelp(ShowHelp);
+            dialog.exec();
+            const store::TMaintenanceFlags flags = dialog.Result();
+            return TMaintenanceResult{flags.ListsEdited, flags.DataChanged, flags.IndexesChanged};
+        };
+        dialogs.LoadDatabase = [window, messages]() {
+            return search::RunLoadDatabaseDialog(window->Tables().Catalog, *messages, window, ShowHelp);
+        };
+        window->SetDialogs(dialogs);
+        // The maintenance window's "&Edit Lists" opens the list editor on the first list.
+        store::LookupListEditor() = [window, messages](QWidget *) {
+            RunListEditor(*window->RecordPage, window->Tables(), *messages, 0);
+        };
+        window->SetReminderCheck([window, fromReminder] {
+            if (!store::RunReminder(window, ShowHelp))
+                return;
+            *fromReminder = true;
+            window->B_MaintenanceClick();
+            *fromReminder = false;
+        });
+    }
     splash_.reset();
     mainWindow_->show();
     return true;

@@ -35,8 +35,12 @@ double ReadDouble(const QByteArray &bytes, qsizetype at)
 
 double WholeDays(double days) { return std::trunc(days); }
 
+// An action date of 0 has not been recorded yet (the first run writes the
+// day of that run at its end): the two weeks have not begun, so nothing is due.
 bool Due(double today, double lastAction, double lastReminder)
 {
+    if (lastAction == 0)
+        return false;
     return today - WholeDays(lastAction) >= 14 && today - WholeDays(lastReminder) >= 7;
 }
 

@@ -48,6 +48,7 @@ void NoteMaintenanceDone(double now = NowAsDays());
 // Which reminders are due when the program closes. Whole days count: a
 // reminder is due when its action lies 14 days or more back and the user was
 // last reminded 7 days or more ago; a due reminder's date becomes `now`.
+// An action date still 0 (before the end of the first run) is never due.
 struct TRemindersDue {
     bool Backup = false;
     bool Maintenance = false;

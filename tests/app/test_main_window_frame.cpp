@@ -519,6 +519,50 @@ TEST_F(MainWindowFrameTest, LoadDatabaseSwitchesTablesAndComesBack)
     EXPECT_EQ(window->ListLogic().ViewCount(), 3);
 }
 
+// The catalog dialog may choose a database of another directory (it leaves
+// DatabaseDir there): the window switches even to a table of the same name,
+// writes the old one's order in the old directory, and Cancel's directory
+// (DatabaseDir put back) switches nothing.
+TEST_F(MainWindowFrameTest, LoadDatabaseOfAnotherDirectory)
+{
+    app::TForm3 *window = StartWith(3);
+    ASSERT_NE(window, nullptr);
+    const QString otherDir = programDir + "/USER0001";
+    ASSERT_TRUE(QDir().mkpath(otherDir));
+    QString chosenDir = otherDir;
+    app::TWindowDialogs dialogs = window->Dialogs();
+    dialogs.LoadDatabase = [&]() -> std::optional<QString> {
+        Settings().DatabaseDir = chosenDir;
+        return QString("data.dbf");
+    };
+    window->SetDialogs(dialogs);
+
+    window->Commands.LoadDatabase->trigger();
+    EXPECT_EQ(Settings().DatabaseDir, otherDir);
+    EXPECT_EQ(window->Tables().RecordTable.DatabaseName, otherDir);
+    EXPECT_EQ(window->ListLogic().ViewCount(), 0);
+    EXPECT_TRUE(QFileInfo::exists(dataDir + "/data.idx"));
+    EXPECT_FALSE(QFileInfo::exists(otherDir + "/data.idx"));
+
+    chosenDir = dataDir;
+    window->Commands.LoadDatabase->trigger();
+    EXPECT_EQ(window->Tables().RecordTable.DatabaseName, dataDir);
+    EXPECT_EQ(window->ListLogic().ViewCount(), 3);
+    // The same database again: nothing reopens, a new name shows.
+    dialogs.LoadDatabase = [&]() -> std::optional<QString> {
+        engine::Cursor &c = window->Tables().Catalog.Cursor();
+        c.edit();
+        c.setText(1, "My titles");
+        c.post();
+        return QString("data.dbf");
+    };
+    window->SetDialogs(dialogs);
+    window->Commands.LoadDatabase->trigger();
+    EXPECT_EQ(Settings().DatabaseDir, dataDir);
+    EXPECT_EQ(window->ListLogic().ViewCount(), 3);
+    EXPECT_EQ(window->windowTitle(), "Tellarion Quillbook - Database: My titles");
+}
+
 TEST_F(MainWindowFrameTest, MaintenanceAndOptionsBringThePagesUpToDate)
 {
     app::TForm3 *window = StartWith(2);

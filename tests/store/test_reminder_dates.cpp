@@ -95,7 +95,8 @@ TEST_F(ReminderTest, ReminderRule)
         {46354.99, 46361.5, 46368.1, true},    // 14 and 7 whole days
         {46355.0, 46300.0, 46368.9, false},    // 13 days since the action
         {46300.0, 46362.0, 46368.9, false},    // reminded 6 days ago
-        {0, 0, 46368.5, true},                 // never done
+        {0, 0, 46368.5, false},                // first run: the two weeks have not begun
+        {46360.5, 0, 46374.5, true},           // two weeks after the first run, never reminded
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.now - k.action);
