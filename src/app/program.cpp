@@ -8,6 +8,7 @@
 #include "program_icon.h"
 #include "reminder_dates.h"
 #include "session.h"
+#include "summary_dlg.h"
 
 #include <QApplication>
 
@@ -43,6 +44,12 @@ bool TProgram::Start()
     // The filters read numbers and dates in the locale's notation.
     store::FilterList().Formats = startup_.Locale;
     mainWindow_ = std::make_unique<TForm3>(messages_);
+    {
+        // Summary and graph.
+        TWindowDialogs dialogs = mainWindow_->Dialogs();
+        dialogs.Summary = [this] { summary::RunSummary(mainWindow_.get(), messages_, ShowHelp); };
+        mainWindow_->SetDialogs(std::move(dialogs));
+    }
     splash_.reset();
     mainWindow_->show();
     return true;
