@@ -4,6 +4,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsEllipseItem>
 #include <QGraphicsPathItem>
 #include <QGraphicsPolygonItem>
 #include <QLineSeries>
@@ -29,6 +30,8 @@ constexpr double kPieSize = 0.62;    // part of the plot area the pie fills
 // behind the series, the legend above everything.
 constexpr double kDepthZ = 2.5;
 constexpr double kLegendZ = 20;
+constexpr double kMarkerZ = 15;
+constexpr double kMarkerRadius = 5;
 
 QFont AxisFont()
 {
@@ -130,6 +133,13 @@ TChart::TChart(QWidget *parent) : QWidget(parent)
     legend_ = new TLegendItem;
     legend_->setParentItem(chart_);
     legend_->setZValue(kLegendZ);
+    // The axes live as long as the chart; series come and go.
+    axisX_ = new QBarCategoryAxis;
+    axisX_->setLabelsFont(AxisFont());
+    axisY_ = new QValueAxis;
+    axisY_->setLabelsFont(AxisFont());
+    chart_->addAxis(axisX_, Qt::AlignBottom);
+    chart_->addAxis(axisY_, Qt::AlignLeft);
     connect(chart_, &QChart::plotAreaChanged, this, [this] { UpdateDecorations(); });
     Rebuild();
 }
@@ -215,13 +225,19 @@ void TChart::SetLegendFirstValue(int index)
     Rebuild();
 }
 
+int TChart::LegendEnd() const
+{
+    const int count = Series(active_).Count();
+    if (active_ == TSeriesKind::Pie)
+        return count;
+    return std::min(count, paging_.FirstPoint() + paging_.PointsOnPage());
+}
+
 QStringList TChart::LegendLines() const
 {
     QStringList out;
-    const TChartSeries &s = Series(active_);
-    const double total = s.Total();
-    for (int i = legendFirst_; i < s.Count(); ++i)
-        out.append(LegendText(s.Points()[size_t(i)], total));
+    for (const TLegendLine &line : LegendEntries())
+        out.append(line.Text);
     return out;
 }
 
@@ -242,7 +258,8 @@ std::vector<TLegendLine> TChart::LegendEntries() const
     std::vector<TLegendLine> lines;
     const TChartSeries &s = Series(active_);
     const double total = s.Total();
-    for (int i = legendFirst_; i < s.Count() && i < legendFirst_ + kMostLines; ++i)
+    const int end = std::min(LegendEnd(), legendFirst_ + kMostLines);
+    for (int i = legendFirst_; i < end; ++i)
         lines.push_back({LegendText(s.Points()[size_t(i)], total), s.Points()[size_t(i)].Color});
     return lines;
 }
@@ -266,10 +283,6 @@ void TChart::Rebuild()
         return;
     ClearDecorations();
     chart_->removeAllSeries();
-    for (QAbstractAxis *axis : chart_->axes()) {
-        chart_->removeAxis(axis);
-        delete axis;
-    }
 
     const std::vector<TChartPoint> points = ShownPoints();
     if (active_ == TSeriesKind::Pie) {
@@ -283,17 +296,18 @@ void TChart::Rebuild()
             slice->setLabelFont(AxisFont());
         }
         chart_->addSeries(pie);
+        axisX_->setVisible(false);
+        axisY_->setVisible(false);
     } else {
-        auto *axisX = new QBarCategoryAxis;
+        QBarCategoryAxis *axisX = axisX_;
+        QValueAxis *axisY = axisY_;
+        axisX->clear();
         QStringList categories;
         for (const TChartPoint &p : points)
             categories.append(p.Label);
         axisX->append(categories);
-        axisX->setLabelsFont(AxisFont());
         axisX->setLabelsVisible(labelsVisible_);
         axisX->setLabelsAngle(labelsAngle_ == 90 ? -90 : 0);
-        auto *axisY = new QValueAxis;
-        axisY->setLabelsFont(AxisFont());
         double lo = 0, hi = 0;
         for (const TChartPoint &p : points) {
             lo = std::min(lo, p.Value);
@@ -302,9 +316,8 @@ void TChart::Rebuild()
         if (hi <= lo)
             hi = lo + 1;
         axisY->setRange(lo, hi * 1.05);
+        axisY->setTickCount(6);
         axisY->applyNiceNumbers();
-        chart_->addAxis(axisX, Qt::AlignBottom);
-        chart_->addAxis(axisY, Qt::AlignLeft);
         axisX->setVisible(axesVisible_);
         axisY->setVisible(axesVisible_);
         if (active_ == TSeriesKind::Bar) {
@@ -326,16 +339,12 @@ void TChart::Rebuild()
         } else {
             auto *line = new QLineSeries;
             line->setPen(QPen(QColor(30, 70, 200), threeD_ ? 1.5 : 2.5));
-            line->setPointsVisible(true);
-            line->setMarkerSize(9);
+            line->setPointsVisible(false); // the markers are drawn in the points' colours
             for (int j = 0; j < int(points.size()); ++j)
                 line->append(j, points[size_t(j)].Value);
             chart_->addSeries(line);
             line->attachAxis(axisX);
             line->attachAxis(axisY);
-            for (int j = 0; j < int(points.size()); ++j)
-                line->setPointConfiguration(
-                    j, {{QXYSeries::PointConfiguration::Color, points[size_t(j)].Color}});
         }
     }
 
@@ -358,17 +367,30 @@ void TChart::UpdateDecorations()
         const double w = std::min(legend_->WidthFor(lines), std::max(60.0, plot.left() - 14));
         legend_->SetLines(std::move(lines), w, std::max(0.0, plot.height()));
     }
-    if (!threeD_ || plot.isEmpty() || chart_->series().isEmpty())
+    if (plot.isEmpty() || chart_->series().isEmpty())
         return;
-
-    const QPointF depth(kDepth, -kDepth);
-    auto addItem = [this](QGraphicsItem *item) {
+    auto addItem = [this](QGraphicsItem *item, double z = kDepthZ) {
         item->setParentItem(chart_);
-        item->setZValue(kDepthZ);
+        item->setZValue(z);
         depthItems_.push_back(item);
     };
     QAbstractSeries *series = chart_->series().first();
     const std::vector<TChartPoint> points = ShownPoints();
+    if (active_ == TSeriesKind::Line) {
+        // The line's points, one colour each, above the line.
+        for (int j = 0; j < int(points.size()); ++j) {
+            const QPointF at = chart_->mapToPosition(QPointF(j, points[size_t(j)].Value), series);
+            auto *marker = new QGraphicsEllipseItem(at.x() - kMarkerRadius, at.y() - kMarkerRadius,
+                                                   2 * kMarkerRadius, 2 * kMarkerRadius);
+            marker->setBrush(points[size_t(j)].Color);
+            marker->setPen(QPen(points[size_t(j)].Color.darker(160), 1));
+            addItem(marker, kMarkerZ);
+        }
+    }
+    if (!threeD_)
+        return;
+
+    const QPointF depth(kDepth, -kDepth);
 
     if (active_ == TSeriesKind::Bar) {
         for (int j = 0; j < int(points.size()); ++j) {

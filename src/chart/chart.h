@@ -20,6 +20,8 @@ class QGraphicsItem;
 class QPainter;
 class QChart;
 class QChartView;
+class QBarCategoryAxis;
+class QValueAxis;
 
 namespace qb::chart {
 
@@ -68,7 +70,9 @@ public:
     // The first point the legend lists (from 0).
     void SetLegendFirstValue(int index);
     int LegendFirstValue() const { return legendFirst_; }
-    // The legend's lines (label and percentage) from the first shown value on.
+    // The legend's lines (label and percentage of the series' total) from the
+    // first shown value to the end of the page (bar and line series) or of
+    // the series (pie).
     QStringList LegendLines() const;
 
     // The points of the active series the chart shows now (its page).
@@ -89,9 +93,12 @@ private:
     void ClearDecorations();
     void UpdatePagingCount();
     std::vector<TLegendLine> LegendEntries() const;
+    int LegendEnd() const;
 
     QChartView *view_;
     QChart *chart_;
+    QBarCategoryAxis *axisX_;
+    QValueAxis *axisY_;
     TLegendItem *legend_;
     std::vector<QGraphicsItem *> depthItems_;
     std::array<TChartSeries, 3> series_;

@@ -204,15 +204,14 @@ void RunReport(TPrintDocument &document, const std::function<void(TPrintDocument
     document.OnPageHeader = nullptr;
 }
 
-bool PlayPages(const QList<QPicture> &pages, double unitsPerInch, QPagedPaintDevice &device)
+bool PlayPages(const QList<QPicture> &pages, QPagedPaintDevice &device)
 {
     QPainter painter;
     if (!painter.begin(&device))
         return false;
-    const double dpi = device.logicalDpiX();
     // The painter's origin is the device's paint rectangle; documents measure
     // from the paper's corner.
-    const QRect paint = device.pageLayout().paintRectPixels(int(dpi));
+    const QRect paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
     for (int i = 0; i < pages.size(); ++i) {
         if (i > 0 && !device.newPage()) {
             painter.end();
@@ -220,21 +219,21 @@ bool PlayPages(const QList<QPicture> &pages, double unitsPerInch, QPagedPaintDev
         }
         painter.save();
         painter.translate(-paint.left(), -paint.top());
-        painter.scale(dpi / unitsPerInch, device.logicalDpiY() / unitsPerInch);
+        // Playing a picture scales it from its resolution to the device's.
         painter.drawPicture(0, 0, pages[i]);
         painter.restore();
     }
     return painter.end();
 }
 
-bool WritePdf(const QList<QPicture> &pages, double unitsPerInch, const QPageLayout &layout, const QString &path)
+bool WritePdf(const QList<QPicture> &pages, const QPageLayout &layout, const QString &path)
 {
     QPdfWriter writer(path);
     writer.setResolution(600);
     writer.setPageLayout(layout);
     if (pages.isEmpty())
         return false;
-    return PlayPages(pages, unitsPerInch, writer);
+    return PlayPages(pages, writer);
 }
 
 
@@ -242,7 +241,7 @@ bool PrintToPdf(const QString &path, const QPageLayout &layout, const TDocumentB
 {
     TPrintDocument document(layout);
     build(document);
-    return WritePdf(document.Pages(), document.UnitsPerInch(), layout, path);
+    return WritePdf(document.Pages(), layout, path);
 }
 
 QPageLayout DefaultPageLayout()

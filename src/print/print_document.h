@@ -126,11 +126,10 @@ void RunReport(TPrintDocument &document, const std::function<void(TPrintDocument
 // Plays the pages onto a paged device (printer or PDF writer) whose paper
 // matches the document's layout, one device page each. False when the
 // device cannot be painted on.
-bool PlayPages(const QList<QPicture> &pages, double unitsPerInch, QPagedPaintDevice &device);
+bool PlayPages(const QList<QPicture> &pages, QPagedPaintDevice &device);
 
 // Writes the pages to a PDF file. False when the file cannot be written.
-bool WritePdf(const QList<QPicture> &pages, double unitsPerInch, const QPageLayout &layout,
-              const QString &path);
+bool WritePdf(const QList<QPicture> &pages, const QPageLayout &layout, const QString &path);
 
 // The paper of jobs that do not go through a printer: the locale's usual
 // size (Letter or A4), portrait, half-inch margins.

@@ -18,7 +18,7 @@ TPrintResult PrintWithDialog(QWidget *parent, const QString &jobName, const TDoc
     TPrintDocument document(printer.pageLayout());
     build(document);
     const QList<QPicture> &pages = document.Pages();
-    if (pages.isEmpty() || !PlayPages(pages, document.UnitsPerInch(), printer))
+    if (pages.isEmpty() || !PlayPages(pages, printer))
         return TPrintResult::Failed;
     return TPrintResult::Printed;
 }
