@@ -338,7 +338,7 @@ void TChart::Rebuild()
             bars->attachAxis(axisY);
         } else {
             auto *line = new QLineSeries;
-            line->setPen(QPen(QColor(30, 70, 200), threeD_ ? 1.5 : 2.5));
+            line->setPen(QPen(QColor(30, 70, 200), 2.5));
             line->setPointsVisible(false); // the markers are drawn in the points' colours
             for (int j = 0; j < int(points.size()); ++j)
                 line->append(j, points[size_t(j)].Value);

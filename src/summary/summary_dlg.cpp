@@ -93,13 +93,13 @@ TSummaryDlg::TSummaryDlg(const QString &tablePath, std::vector<TSummaryField> fi
 {
     setWindowTitle(QStringLiteral("Summary"));
     setObjectName(QStringLiteral("SummaryDlg"));
-    setToolTip(QStringLiteral("Select 'Summary By' data field"));
     setProperty("helpTopic", kHelpTopic);
     resize(540, 460);
 
     auto *byLabel = new QLabel(QStringLiteral("Summary By:"), this);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setToolTip(QStringLiteral("Select 'Summary By' data field"));
     for (const TSummaryField &f : fields_)
         ComboBox1->addItem(f.Label, f.FieldNo);
     ComboBox1->setCurrentIndex(-1);
