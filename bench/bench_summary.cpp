@@ -1,9 +1,10 @@
 // The summary on generated record tables, next to SQLite's GROUP BY of the
 // same records in the same run: by Producer (500 values, spelled in two
 // letter cases), by Version Date ("yy/mm", blank dates as 99/12) and by
-// Producer under "Normal Filter". Our side is the summary window's work:
-// the table read through a second cursor with the window served every
-// 20 ms, then sorted by name and turned into the grid's texts. Prints the
+// Producer under "Normal Filter", and by the serial number (nearly every
+// record its own group). Our side is the summary window's work:
+// the table read through a second cursor, sorted by name and turned into
+// the grid's texts, with the window served every 20 ms. Prints the
 // times, the ratio and the longest wait between two turns of the window
 // system.
 //
@@ -146,14 +147,13 @@ OurRun RunOurs(const std::string &path, int field, qb::store::TFilterState state
     };
     sinceTurn.start();
     ComputeSummary(path, field, state, summary, serve);
-    summary.Sort(TSummaryOrder::Name);
-    const qb::store::TLocaleFormats formats;
-    const QStringList texts[] = {summary.Keys(), summary.CountTexts(), summary.AmountTexts(formats),
-                                 summary.PercentTexts(formats)};
+    summary.Sort(TSummaryOrder::Name, serve);
+    TSummaryTable table;
+    summary.FillTable(table, qb::store::TLocaleFormats(), serve);
     const auto end = Clock::now();
     run.longestWaitMs = std::max(run.longestWaitMs, Ms(end - last));
     run.ms = Ms(end - start);
-    run.groups = int(texts[0].size());
+    run.groups = int(table.Keys.size());
     return run;
 }
 
@@ -185,6 +185,9 @@ void RunSize(qint64 n, const QString &dir)
         {"by Producer, Normal Filter", 3, qb::store::FilterNormal,
          "SELECT PRODUCER, count(*), total(PRICE) FROM t WHERE FILTERMARK > '1' GROUP BY PRODUCER COLLATE NOCASE "
          "ORDER BY PRODUCER COLLATE NOCASE"},
+        // The worst case: nearly every value its own group.
+        {"by Serial # (nearly all distinct)", 6, qb::store::FilterAllRecords,
+         "SELECT SERIAL, count(*), total(PRICE) FROM t GROUP BY SERIAL COLLATE NOCASE ORDER BY SERIAL COLLATE NOCASE"},
     };
     for (const Case &c : cases) {
         // Each side once to warm the caches, then the best of three.
@@ -200,7 +203,7 @@ void RunSize(qint64 n, const QString &dir)
                 best = r;
             sqliteMs = std::min(sqliteMs, TimeMs([&] { sqliteGroups = Query(db, c.sql); }));
         }
-        std::printf("  summary %-28s %9lld  ours %8.1f ms  SQLite %8.1f ms  %5.2fx  groups %d/%d  longest wait %5.1f ms\n",
+        std::printf("  summary %-34s %9lld  ours %8.1f ms  SQLite %8.1f ms  %5.2fx  groups %d/%d  longest wait %5.1f ms\n",
                     c.what, (long long)n, best.ms, sqliteMs, best.ms / sqliteMs, best.groups, sqliteGroups,
                     best.longestWaitMs);
     }

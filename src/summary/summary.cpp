@@ -23,16 +23,40 @@ constexpr int kServeEvery = 512;
 
 } // namespace
 
+std::string TSummary::LookupForm(const std::string &utf8)
+{
+    std::string form = utf8;
+    for (char &ch : form) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80)
+            return "\x80" + QString::fromStdString(utf8).toCaseFolded().toStdString();
+        if (b >= 'A' && b <= 'Z')
+            ch = char(b - 'A' + 'a');
+    }
+    return form;
+}
+
+std::string TSummary::SortForm(const QString &key)
+{
+    for (QChar ch : key) {
+        if (ch.unicode() >= 0x80)
+            return key.toCaseFolded().toStdString();
+    }
+    return LookupForm(key.toStdString());
+}
+
 int TSummary::ItemFor(const QString &key)
 {
-    const QString folded = key.toCaseFolded();
-    auto it = index_.constFind(folded);
-    if (it != index_.constEnd())
-        return it.value();
-    const int i = Count();
-    items_.push_back({key, {}});
-    index_.insert(folded, i);
-    return i;
+    return ItemForUtf8(key.toStdString());
+}
+
+int TSummary::ItemForUtf8(const std::string &key)
+{
+    Reindex();
+    auto [it, added] = index_.try_emplace(LookupForm(key), Count());
+    if (added)
+        items_.push_back({QString::fromStdString(key), {}});
+    return it->second;
 }
 
 void TSummary::AddAt(int index, const engine::Decimal &amount)
@@ -48,37 +72,106 @@ void TSummary::Clear()
 {
     items_.clear();
     index_.clear();
+    indexValid_ = true;
     totalCount_ = 0;
     totalAmount_ = engine::Decimal();
 }
 
 int TSummary::IndexOf(const QString &key) const
 {
-    return index_.value(key.toCaseFolded(), -1);
+    Reindex();
+    auto it = index_.find(LookupForm(key.toStdString()));
+    return it == index_.end() ? -1 : it->second;
 }
 
-void TSummary::Reindex()
+void TSummary::Reindex() const
 {
+    if (indexValid_)
+        return;
     index_.clear();
     for (int i = 0; i < Count(); ++i)
-        index_.insert(items_[size_t(i)].Key.toCaseFolded(), i);
+        index_.emplace(LookupForm(items_[size_t(i)].Key.toStdString()), i);
+    indexValid_ = true;
 }
 
-void TSummary::Sort(TSummaryOrder order)
+void TSummary::Sort(TSummaryOrder order, const TServeFn &serve)
 {
+    // A long sort still gives the window its turns.
+    int sinceServe = 0;
+    auto turn = [&] {
+        if (serve && ++sinceServe >= kServeEvery * 8) {
+            sinceServe = 0;
+            serve();
+        }
+    };
+    // The new order as old positions.
+    std::vector<int> placed(items_.size());
     if (order == TSummaryOrder::Name) {
-        std::stable_sort(items_.begin(), items_.end(), [](const TSummaryItem &a, const TSummaryItem &b) {
-            return QString::compare(a.Key, b.Key, Qt::CaseInsensitive) < 0;
+        // Comparing the case-folded keys is comparing the keys without
+        // regard to case; each key is folded once (short keys need no
+        // allocation as std::string).
+        std::vector<std::pair<std::string, int>> folded;
+        folded.reserve(items_.size());
+        for (int i = 0; i < Count(); ++i) {
+            folded.emplace_back(SortForm(items_[size_t(i)].Key), i);
+            turn();
+        }
+        std::stable_sort(folded.begin(), folded.end(), [&](const auto &a, const auto &b) {
+            turn();
+            return a.first < b.first;
         });
+        for (size_t k = 0; k < folded.size(); ++k)
+            placed[k] = folded[k].second;
     } else {
         // Placing each item before the first placed one whose amount is not
         // greater is a stable descending sort of the reversed order.
-        std::reverse(items_.begin(), items_.end());
-        std::stable_sort(items_.begin(), items_.end(), [](const TSummaryItem &a, const TSummaryItem &b) {
-            return a.Rec.Amount > b.Rec.Amount;
+        for (int i = 0; i < Count(); ++i)
+            placed[size_t(i)] = Count() - 1 - i;
+        std::stable_sort(placed.begin(), placed.end(), [&](int a, int b) {
+            turn();
+            return items_[size_t(a)].Rec.Amount > items_[size_t(b)].Rec.Amount;
         });
     }
-    Reindex();
+    std::vector<TSummaryItem> sorted;
+    sorted.reserve(items_.size());
+    std::vector<int> newPos(items_.size());
+    for (size_t k = 0; k < placed.size(); ++k) {
+        sorted.push_back(std::move(items_[size_t(placed[k])]));
+        newPos[size_t(placed[k])] = int(k);
+    }
+    items_ = std::move(sorted);
+    if (indexValid_) {
+        for (auto &entry : index_) {
+            entry.second = newPos[size_t(entry.second)];
+            turn();
+        }
+    }
+}
+
+void TSummary::FillTable(TSummaryTable &table, const store::TLocaleFormats &formats, const TServeFn &serve) const
+{
+    QStringList keys, counts, amounts, percents;
+    keys.reserve(Count());
+    counts.reserve(Count());
+    amounts.reserve(Count());
+    percents.reserve(Count());
+    int sinceServe = 0;
+    for (const TSummaryItem &item : items_) {
+        keys.append(item.Key);
+        counts.append(QString::number(item.Rec.Count));
+        amounts.append(AmountText(item.Rec.Amount, formats));
+        percents.append(PercentText(item.Rec.Amount, totalAmount_, formats));
+        if (serve && ++sinceServe >= kServeEvery) {
+            sinceServe = 0;
+            serve();
+        }
+    }
+    table.Keys = std::move(keys);
+    table.Counts = std::move(counts);
+    table.Amounts = std::move(amounts);
+    table.Percents = std::move(percents);
+    table.TotalCount = TotalCountText();
+    table.TotalAmount = TotalAmountText(formats);
 }
 
 QStringList TSummary::Keys() const
@@ -182,9 +275,7 @@ void ComputeSummary(const std::string &tablePath, int fieldNo, store::TFilterSta
         && (fields[kAmountField].type == 'N' || fields[kAmountField].type == 'F');
     const bool hasMark = store::kFilterMarkField < int(fields.size());
 
-    // Items by the exact text met (or the date's month), so the case-folded
-    // lookup runs once per distinct spelling rather than once per record.
-    std::unordered_map<std::string, int> itemOfText;
+    // Items of a date field by the month, so each month's key is made once.
     std::unordered_map<int, int> itemOfMonth;
 
     try {
@@ -210,13 +301,7 @@ void ComputeSummary(const std::string &tablePath, int fieldNo, store::TFilterSta
                     it = itemOfMonth.emplace(monthKey, summary.ItemFor(DateKey(d))).first;
                 summary.AddAt(it->second, amount);
             } else {
-                std::string text = c->getText(fieldNo);
-                auto it = itemOfText.find(text);
-                if (it == itemOfText.end()) {
-                    const int item = summary.ItemFor(QString::fromStdString(text));
-                    it = itemOfText.emplace(std::move(text), item).first;
-                }
-                summary.AddAt(it->second, amount);
+                summary.AddAt(summary.ItemForUtf8(c->getText(fieldNo)), amount);
             }
         }
         c->endRead();

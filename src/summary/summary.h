@@ -17,7 +17,6 @@
 #include "locale_formats.h"
 #include "value.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +43,17 @@ struct TSummaryItem {
 
 enum class TSummaryOrder { Name = 0, Value = 1 };
 
+// What the summary window shows: the grid's rows and the totals.
+struct TSummaryTable {
+    QString Label; // the chosen field's label
+    QStringList Keys, Counts, Amounts, Percents;
+    QString TotalCount, TotalAmount;
+};
+
+// Called every few hundred records (or items) while long work runs, so the
+// window can be served.
+using TServeFn = std::function<void()>;
+
 // The item list with its totals and the texts the grid shows.
 class TSummary {
 public:
@@ -52,6 +62,8 @@ public:
     void Add(const QString &key, const engine::Decimal &amount) { AddAt(ItemFor(key), amount); }
     // The index of the key's item, appended with count 0 and amount 0 when new.
     int ItemFor(const QString &key);
+    // The same for a key held as UTF-8 (the engine's text).
+    int ItemForUtf8(const std::string &key);
     // Item `index` counts one more record and adds `amount`.
     void AddAt(int index, const engine::Decimal &amount);
     void Clear();
@@ -65,7 +77,10 @@ public:
     // each item (in the current order) placed before the first already
     // placed item whose amount is not greater, so of equal amounts the one
     // that came later goes first.
-    void Sort(TSummaryOrder order);
+    void Sort(TSummaryOrder order, const TServeFn &serve = {});
+
+    // The grid's rows and totals in item order (Label is left as it is).
+    void FillTable(TSummaryTable &table, const store::TLocaleFormats &formats, const TServeFn &serve = {}) const;
 
     // "&Print" needs items; "&Graph" needs items and a total above 0.
     bool CanPrint() const { return !items_.empty(); }
@@ -84,11 +99,20 @@ public:
     // Item index of a key, found without regard to case; -1 when absent.
     int IndexOf(const QString &key) const;
 
+    // The form keys are looked up by: ASCII text lower-cased byte by byte
+    // (which is its case folding), other text case-folded and marked so it
+    // never meets an ASCII form.
+    static std::string LookupForm(const std::string &utf8);
+    // The form keys are sorted by: the case-folded key in UTF-8.
+    static std::string SortForm(const QString &key);
+
 private:
-    void Reindex();
+    void Reindex() const;
 
     std::vector<TSummaryItem> items_;
-    QHash<QString, int> index_; // case-folded key -> item
+    // Lookup form -> item; rebuilt on demand after the items were re-ordered.
+    mutable std::unordered_map<std::string, int> index_;
+    mutable bool indexValid_ = true;
     qint64 totalCount_ = 0;
     engine::Decimal totalAmount_;
 };
@@ -110,10 +134,6 @@ bool FilterAdmits(store::TFilterState state, std::string_view mark);
 // The fields a summary can group by: the user fields (from field 2) that
 // are neither memo nor picture fields, in field order.
 std::vector<int> SummaryFields(const std::vector<engine::FieldDescriptor> &fields);
-
-// Called every few hundred records while the table is read, so the window
-// can be served.
-using TServeFn = std::function<void()>;
 
 // Reads the table at `tablePath` (a second, read-only cursor in physical
 // order) and groups it by field `fieldNo`; replaces `summary`'s contents

@@ -192,30 +192,17 @@ void TSummaryDlg::ComboBox1Change()
     const int i = ComboBox1->currentIndex();
     if (i < 0 || computing_)
         return;
-    table_.Label = ComboBox1->itemText(i);
     const int fieldNo = ComboBox1->itemData(i).toInt();
-    computing_ = true;
-    // The window stays painted while the table is read; input waits.
-    setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QElapsedTimer sinceTurn;
-    sinceTurn.start();
-    auto serve = [&sinceTurn] {
-        if (sinceTurn.elapsed() >= kServeIntervalMs) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            sinceTurn.restart();
-        }
-    };
     QString failure;
-    try {
-        ComputeSummary(tablePath_.toStdString(), fieldNo, filter_, summary_, serve);
-    } catch (const std::exception &e) {
-        failure = QString::fromStdString(e.what());
-    }
-    QApplication::restoreOverrideCursor();
-    setEnabled(true);
-    computing_ = false;
-    ShowSummary();
+    RunBusy([&](const TServeFn &serve) {
+        try {
+            ComputeSummary(tablePath_.toStdString(), fieldNo, filter_, summary_, serve);
+        } catch (const std::exception &e) {
+            failure = QString::fromStdString(e.what());
+        }
+        table_.Label = ComboBox1->itemText(i);
+        ShowSummary(serve);
+    });
     BitBtn2->setEnabled(summary_.CanPrint());
     BitBtn1->setEnabled(summary_.CanGraph());
     if (!failure.isEmpty())
@@ -225,18 +212,37 @@ void TSummaryDlg::ComboBox1Change()
 void TSummaryDlg::SortByClick()
 {
     if (!computing_)
-        ShowSummary();
+        RunBusy([this](const TServeFn &serve) { ShowSummary(serve); });
 }
 
-void TSummaryDlg::ShowSummary()
+void TSummaryDlg::RunBusy(const std::function<void(const TServeFn &)> &work)
 {
-    summary_.Sort(SortByValue->isChecked() ? TSummaryOrder::Value : TSummaryOrder::Name);
-    table_.Keys = summary_.Keys();
-    table_.Counts = summary_.CountTexts();
-    table_.Amounts = summary_.AmountTexts(formats_);
-    table_.Percents = summary_.PercentTexts(formats_);
-    table_.TotalCount = summary_.TotalCountText();
-    table_.TotalAmount = summary_.TotalAmountText(formats_);
+    computing_ = true;
+    // The window stays painted while the work runs; input waits.
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    const TServeFn serve = [&sinceTurn] {
+        if (sinceTurn.elapsed() >= kServeIntervalMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceTurn.restart();
+        }
+    };
+    work(serve);
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+    computing_ = false;
+}
+
+void TSummaryDlg::ShowSummary(const TServeFn &serve)
+{
+    summary_.Sort(SortByValue->isChecked() ? TSummaryOrder::Value : TSummaryOrder::Name, serve);
+    // The grid keeps showing the old rows until the new ones are complete.
+    TSummaryTable table;
+    table.Label = table_.Label;
+    summary_.FillTable(table, formats_, serve);
+    table_ = std::move(table);
     model_->SetTable(&table_);
     TotalCount->setText(table_.TotalCount);
     TotalAmount->setText(table_.TotalAmount);

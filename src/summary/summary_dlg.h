@@ -73,7 +73,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void ShowSummary();
+    void ShowSummary(const TServeFn &serve);
+    // Runs work with the hourglass and the window's input held, serving the
+    // window system every few milliseconds through the function it is given.
+    void RunBusy(const std::function<void(const TServeFn &)> &work);
     void FitColumns();
     void PlaceTotals();
     bool CheckNotEmpty();

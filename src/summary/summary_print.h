@@ -5,6 +5,7 @@
 #pragma once
 
 #include "print_document.h"
+#include "summary.h"
 
 #include <QRectF>
 #include <QSizeF>
@@ -12,13 +13,6 @@
 #include <QStringList>
 
 namespace qb::summary {
-
-// What the summary window shows: the grid's rows and the totals.
-struct TSummaryTable {
-    QString Label;                 // the chosen field's label
-    QStringList Keys, Counts, Amounts, Percents;
-    QString TotalCount, TotalAmount;
-};
 
 // The header row of the grid and of the printed table.
 QStringList SummaryHeader(const QString &label);
