@@ -113,6 +113,17 @@ TEST(SummaryOrder, ValueOrderPutsTheLaterOfEqualAmountsFirst)
     EXPECT_EQ(s.Items()[size_t(s.IndexOf("BEE"))].Rec.Count, 2);
 }
 
+TEST(SummaryOrder, LetterCaseBeyondAsciiGroupsAndSortsLikeAscii)
+{
+    TSummary s;
+    for (const char *key : {"Zeta", "\u00c9mile", "alpha", "\u00e9MILE", "ZETA", "\u00c4rger"})
+        s.Add(QString::fromUtf8(key), D("1"));
+    s.Sort(TSummaryOrder::Name);
+    EXPECT_EQ(s.Keys(), QStringList({"alpha", "Zeta", QString::fromUtf8("\u00c4rger"), QString::fromUtf8("\u00c9mile")}));
+    EXPECT_EQ(s.CountTexts(), QStringList({"1", "2", "1", "2"}));
+    EXPECT_EQ(s.IndexOf(QString::fromUtf8("\u00c9MILE")), 3);
+}
+
 TEST(SummaryTexts, AmountsAndPercentagesUseTheLocaleSeparatorWithoutGrouping)
 {
     TSummary s;
