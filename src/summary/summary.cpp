@@ -225,7 +225,8 @@ QString PercentText(const engine::Decimal &amount, const engine::Decimal &total,
     if (total.isZero())
         return WithSeparator("0.0", formats);
     // Exact decimal arithmetic, rounded half away from zero at one place.
-    const auto share = (amount * engine::Decimal::fromInteger(100)).checkedDiv(total);
+    const auto hundredfold = amount.checkedMul(engine::Decimal::fromInteger(100));
+    const auto share = hundredfold ? hundredfold->checkedDiv(total) : std::nullopt;
     if (!share)
         return WithSeparator("0.0", formats);
     return WithSeparator(share->toString(1), formats);
