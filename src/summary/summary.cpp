@@ -262,7 +262,7 @@ std::vector<int> SummaryFields(const std::vector<engine::FieldDescriptor> &field
 }
 
 void ComputeSummary(const std::string &tablePath, int fieldNo, store::TFilterState state, TSummary &summary,
-                    const TServeFn &serve)
+                    const TServeFn &serve, const store::TLocaleFormats &formats)
 {
     summary.Clear();
     std::unique_ptr<engine::Cursor> c = engine::Cursor::open(tablePath, engine::OpenMode::ReadOnly);
@@ -272,6 +272,8 @@ void ComputeSummary(const std::string &tablePath, int fieldNo, store::TFilterSta
                                   "The table has no field number " + std::to_string(fieldNo));
     const char type = fields[size_t(fieldNo)].type;
     const bool isDate = type == 'D';
+    const std::string separator = formats.DecimalSeparator.toStdString();
+    const bool localNumber = (type == 'N' || type == 'F') && separator != ".";
     const bool hasAmount = kAmountField < int(fields.size())
         && (fields[kAmountField].type == 'N' || fields[kAmountField].type == 'F');
     const bool hasMark = store::kFilterMarkField < int(fields.size());
@@ -302,7 +304,12 @@ void ComputeSummary(const std::string &tablePath, int fieldNo, store::TFilterSta
                     it = itemOfMonth.emplace(monthKey, summary.ItemFor(DateKey(d))).first;
                 summary.AddAt(it->second, amount);
             } else {
-                summary.AddAt(summary.ItemForUtf8(c->getText(fieldNo)), amount);
+                std::string text = c->getText(fieldNo);
+                if (localNumber) {
+                    if (const size_t dot = text.find('.'); dot != std::string::npos)
+                        text.replace(dot, 1, separator);
+                }
+                summary.AddAt(summary.ItemForUtf8(text), amount);
             }
         }
         c->endRead();

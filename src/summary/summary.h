@@ -136,10 +136,11 @@ bool FilterAdmits(store::TFilterState state, std::string_view mark);
 std::vector<int> SummaryFields(const std::vector<engine::FieldDescriptor> &fields);
 
 // Reads the table at `tablePath` (a second, read-only cursor in physical
-// order) and groups it by field `fieldNo`; replaces `summary`'s contents
+// order) and groups it by field `fieldNo` (the key of a number field is its
+// text with the locale's decimal separator); replaces `summary`'s contents
 // (left empty when reading fails). Throws engine::EngineError when the table
 // will not open or read, InvalidArgument for a field it lacks.
 void ComputeSummary(const std::string &tablePath, int fieldNo, store::TFilterState state, TSummary &summary,
-                    const TServeFn &serve = {});
+                    const TServeFn &serve = {}, const store::TLocaleFormats &formats = {});
 
 } // namespace qb::summary

@@ -196,7 +196,7 @@ void TSummaryDlg::ComboBox1Change()
     QString failure;
     RunBusy([&](const TServeFn &serve) {
         try {
-            ComputeSummary(tablePath_.toStdString(), fieldNo, filter_, summary_, serve);
+            ComputeSummary(tablePath_.toStdString(), fieldNo, filter_, summary_, serve, formats_);
         } catch (const std::exception &e) {
             failure = QString::fromStdString(e.what());
         }

@@ -67,6 +67,16 @@ TEST_F(SummaryTableTest, DateFieldsGroupByYearAndMonthWithTheBlankDateAs99_12)
     EXPECT_EQ(s.CountTexts(), QStringList({"1", "2", "2"}));
 }
 
+TEST_F(SummaryTableTest, NumberFieldsGroupByTheirTextInTheLocalesNotation)
+{
+    Add({{"x", "12.5"}, {"x", "12.50"}, {"x", ""}, {"x", "3"}});
+    TSummary s;
+    ComputeSummary(path, kPrice, qb::store::FilterAllRecords, s, {}, CommaDecimals());
+    s.Sort(TSummaryOrder::Name);
+    EXPECT_EQ(s.Keys(), QStringList({"", "12,50", "3,00"}));
+    EXPECT_EQ(s.CountTexts(), QStringList({"1", "2", "1"}));
+}
+
 TEST_F(SummaryTableTest, ZeroTotalShowsZeroPercentAndAllowsPrintButNotGraph)
 {
     Add({{"A", "0"}, {"B", ""}});
