@@ -138,6 +138,7 @@ void TSummary::Sort(TSummaryOrder order, const TServeFn &serve)
     for (size_t k = 0; k < placed.size(); ++k) {
         sorted.push_back(std::move(items_[size_t(placed[k])]));
         newPos[size_t(placed[k])] = int(k);
+        turn();
     }
     items_ = std::move(sorted);
     if (indexValid_) {
