@@ -13,6 +13,7 @@
 #include "reminder_dates.h"
 #include "session.h"
 #include "tables.h"
+#include "summary_dlg.h"
 
 #include <QApplication>
 
@@ -82,6 +83,12 @@ bool TProgram::Start()
             window->B_MaintenanceClick();
             *fromReminder = false;
         });
+    }
+    {
+        // Summary and graph.
+        TWindowDialogs dialogs = mainWindow_->Dialogs();
+        dialogs.Summary = [this] { summary::RunSummary(mainWindow_.get(), messages_, ShowHelp); };
+        mainWindow_->SetDialogs(std::move(dialogs));
     }
     splash_.reset();
     mainWindow_->show();

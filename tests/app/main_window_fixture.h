@@ -43,10 +43,11 @@ protected:
         programDir = tmp_.path() + "/prog";
         dataDir = programDir + "/DATA";
         ASSERT_TRUE(QDir().mkpath(programDir));
-        // The files the program finds beside itself: template tables, captions.
+        // The files the program finds beside itself: template tables, captions
+        // (not the settings a run of the built program left there).
         const QDir built(qEnvironmentVariable("QB_PROGRAM_DIR"));
         for (const QFileInfo &file : built.entryInfoList(QDir::Files)) {
-            if (!file.isExecutable()) {
+            if (!file.isExecutable() && file.fileName().compare("options.dat", Qt::CaseInsensitive) != 0) {
                 ASSERT_TRUE(QFile::copy(file.filePath(), programDir + "/" + file.fileName()));
             }
         }
