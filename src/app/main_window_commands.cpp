@@ -313,6 +313,8 @@ bool TForm3::ApplyFilterState(store::TFilterState state)
     // read again.
     ShowViewState();
     Reopen();
+    if (ok && state == store::FilterAllRecords)
+        emit FilterReset();
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "about_box.h"
 #include "filter_list.h"
+#include "find_window_link.h"
 #include "help_window.h"
 #include "main_window.h"
 #include "product.h"
@@ -43,6 +44,8 @@ bool TProgram::Start()
     // The filters read numbers and dates in the locale's notation.
     store::FilterList().Formats = startup_.Locale;
     mainWindow_ = std::make_unique<TForm3>(messages_);
+    // Find: the modeless "Search" window.
+    InstallFindWindow(*mainWindow_, messages_);
     splash_.reset();
     mainWindow_->show();
     return true;

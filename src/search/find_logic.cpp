@@ -480,66 +480,81 @@ bool TFindLogic::StepSearch(bool forward)
 {
     Forward = forward;
     StopRequest = false;
-    SearchScope scope(*this);
-    key_ = TSearchKey(Text, SkipMemo && singleField_ == 0, Formats);
-    MemoHitStart = -1;
-    const bool continuing = lastWasHit_;
-    HitFlag = false;
-    if (LastHitPosition >= 0) {
-        if (Notify.OnFindContinue && !Notify.OnFindContinue())
-            return false;
-        Position = LastHitPosition;
+    bool hit = false;
+    QString error;
+    {
+        // The window's controls are off (Stop on) until the search ends;
+        // the notifications of its end come after.
+        SearchScope scope(*this);
+        key_ = TSearchKey(Text, SkipMemo && singleField_ == 0, Formats);
+        MemoHitStart = -1;
+        const bool continuing = lastWasHit_;
+        HitFlag = false;
+        if (LastHitPosition >= 0) {
+            if (Notify.OnFindContinue && !Notify.OnFindContinue())
+                return false;
+            Position = LastHitPosition;
+        }
+        try {
+            hit = SearchFromLastHit(forward, continuing);
+        } catch (const EngineError &e) {
+            error = QStringLiteral("The search was stopped: ") + QString::fromStdString(e.what());
+        }
     }
-    bool atEnd = false;
-    try {
-        engine::Cursor &c = Cursor();
-        if (lastHit_ && lastHitTable_ == table_.Path() && c.goToBookmark(*lastHit_)) {
-            // The record may have moved within the view since.
-            Position = qint64(c.position());
-            if (continuing) {
-                FieldCursor = lastHitField_;
-                atEnd = !AdvancePastHit();
-            }
-        } else {
-            // The record is gone (or out of the view): go on from its place,
-            // testing the record that now stands there from its first field.
-            const qint64 count = qint64(c.recordCount());
-            qint64 p = Position;
-            if (forward) {
-                atEnd = p >= count;
-                p = std::clamp<qint64>(p, 0, count);
-            } else {
-                if (continuing)
-                    --p; // the records from the lost one's place on were searched
-                p = std::min(p, count - 1);
-                atEnd = p < 0;
-                p = std::max<qint64>(p, 0);
-            }
-            store::GoToPosition(table_, p);
-            Position = p;
-            atEnd = atEnd || !c.hasRecord() || c.eof();
-            FieldCursor = forward ? kFirstUserField : LastField();
-        }
-        const bool hit = SearchLoop(forward, atEnd);
-        if (hit) {
-            lastHit_ = c.bookmark();
-            lastHitTable_ = table_.Path();
-            lastHitField_ = FieldCursor;
-            lastWasHit_ = true;
-            LastHitPosition = Position;
-            HitFlag = true;
-            if (Window.Progress)
-                Window.Progress();
-            if (Notify.OnFound)
-                Notify.OnFound();
-            return true;
-        }
-    } catch (const EngineError &e) {
-        messages_.Error(QStringLiteral("The search was stopped: ") + QString::fromStdString(e.what()));
+    if (!error.isEmpty())
+        messages_.Error(error);
+    if (hit) {
+        if (Window.Progress)
+            Window.Progress();
+        if (Notify.OnFound)
+            Notify.OnFound();
+        return true;
     }
     if (Notify.OnNotFound)
         Notify.OnNotFound();
     return false;
+}
+
+bool TFindLogic::SearchFromLastHit(bool forward, bool continuing)
+{
+    engine::Cursor &c = Cursor();
+    bool atEnd = false;
+    if (lastHit_ && lastHitTable_ == table_.Path() && c.goToBookmark(*lastHit_)) {
+        // The record may have moved within the view since.
+        Position = qint64(c.position());
+        if (continuing) {
+            FieldCursor = lastHitField_;
+            atEnd = !AdvancePastHit();
+        }
+    } else {
+        // The record is gone (or out of the view): go on from its place,
+        // testing the record that now stands there from its first field.
+        const qint64 count = qint64(c.recordCount());
+        qint64 p = Position;
+        if (forward) {
+            atEnd = p >= count;
+            p = std::clamp<qint64>(p, 0, count);
+        } else {
+            if (continuing)
+                --p; // the records from the lost one's place on were searched
+            p = std::min(p, count - 1);
+            atEnd = p < 0;
+            p = std::max<qint64>(p, 0);
+        }
+        store::GoToPosition(table_, p);
+        Position = p;
+        atEnd = atEnd || !c.hasRecord() || c.eof();
+        FieldCursor = forward ? kFirstUserField : LastField();
+    }
+    if (!SearchLoop(forward, atEnd))
+        return false;
+    lastHit_ = c.bookmark();
+    lastHitTable_ = table_.Path();
+    lastHitField_ = FieldCursor;
+    lastWasHit_ = true;
+    LastHitPosition = Position;
+    HitFlag = true;
+    return true;
 }
 
 bool TFindLogic::SearchLoop(bool forward, bool atEnd)
@@ -667,7 +682,32 @@ void TFindLogic::FindPrevious()
 void TFindLogic::NonStopPass()
 {
     StopRequest = false;
+    QString error;
+    const bool failed = !MarkRecords(error);
+    if (!error.isEmpty())
+        messages_.Error(error);
+    if (failed || StopRequest) {
+        // Nothing is reported as found: the view shows every record.
+        HitCount = 0;
+        Position = -1;
+        if (Window.Progress)
+            Window.Progress();
+        return;
+    }
+    if (Window.Progress)
+        Window.Progress();
+    if (HitCount == 0)
+        messages_.Information(QString::fromLatin1(kNoRecordsFoundMessage));
+    else
+        messages_.Information(QString::number(HitCount) + QString::fromLatin1(kRecordsFoundSuffix));
+}
+
+// The pass itself, with the window's controls off; false (and `error` set)
+// when an engine failure ended it.
+bool TFindLogic::MarkRecords(QString &error)
+{
     SearchScope scope(*this);
+    bool failed = false;
     Position = 0;
     Forward = true;
     Letter = 0;
@@ -676,7 +716,6 @@ void TFindLogic::NonStopPass()
     key_ = TSearchKey(Text, SkipMemo && singleField_ == 0, Formats);
     engine::Cursor *c = nullptr;
     bool bulk = false;
-    bool failed = false;
     try {
         c = &Cursor();
         // Posts keep the marks this pass writes.
@@ -733,35 +772,22 @@ void TFindLogic::NonStopPass()
         if (c && c->isOpen() && c->state() != engine::Cursor::State::Browse)
             c->cancel();
         if (e.code() == ErrorCode::RecordLocked)
-            messages_.Error(QString::fromLatin1(kRecordInUseMessage));
+            error = QString::fromLatin1(kRecordInUseMessage);
         else
-            messages_.Error(QStringLiteral("The search was stopped: ") + QString::fromStdString(e.what())
-                            + QStringLiteral("\rAll records are shown."));
+            error = QStringLiteral("The search was stopped: ") + QString::fromStdString(e.what())
+                    + QStringLiteral("\rAll records are shown.");
     }
     try {
         if (bulk)
             c->endBulk();
     } catch (const EngineError &e) {
         if (!failed)
-            messages_.Error(QString::fromStdString(e.what()));
+            error = QString::fromStdString(e.what());
         failed = true;
     }
     if (c && c->isOpen())
         c->setBeforePost(table_.BeforePost);
-    if (failed || StopRequest) {
-        // Nothing is reported as found: the view shows every record.
-        HitCount = 0;
-        Position = -1;
-        if (Window.Progress)
-            Window.Progress();
-        return;
-    }
-    if (Window.Progress)
-        Window.Progress();
-    if (HitCount == 0)
-        messages_.Information(QString::fromLatin1(kNoRecordsFoundMessage));
-    else
-        messages_.Information(QString::number(HitCount) + QString::fromLatin1(kRecordsFoundSuffix));
+    return !failed;
 }
 
 } // namespace qb::search

@@ -219,8 +219,10 @@ private:
     bool Step();
     bool AdvancePastHit();
     bool StepSearch(bool forward);
+    bool SearchFromLastHit(bool forward, bool continuing);
     bool SearchLoop(bool forward, bool atEnd);
     void NonStopPass();
+    bool MarkRecords(QString &error);
     void NotFound();
     void ServeMaybe(bool force = false);
     void Changed();

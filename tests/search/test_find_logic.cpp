@@ -92,6 +92,11 @@ TEST_F(FindTest, ARecordWithTheTextInTwoFieldsIsVisitedTwiceBeforeMovingOn)
     Add("Alpha", {{"PRODUCER", "Alpha Soft"}});
     Add("Beta");
     Add("Gamma", {{"STATUS", "alpha"}});
+    const auto found = find->Notify.OnFound;
+    find->Notify.OnFound = [&] {
+        EXPECT_FALSE(find->IsSearching());
+        found();
+    };
     find->Text = "alpha";
     find->Find();
     EXPECT_EQ(Shown(), "Alpha");
@@ -277,6 +282,14 @@ TEST_F(FindTest, NonStopMarksEveryRecordAndTheListShowsTheHits)
     Add("Epsilon");
     find->SetNonStop(true);
     EXPECT_FALSE(find->StartEnabled());
+    // The window is usable again, and the count shown, before the main
+    // window applies the marks.
+    const auto markDone = find->Notify.OnMarkDone;
+    find->Notify.OnMarkDone = [&] {
+        EXPECT_FALSE(find->IsSearching());
+        EXPECT_EQ(messages.shown.size(), 1u);
+        markDone();
+    };
     find->Text = "tool";
     find->Find();
     EXPECT_EQ(messages.Texts(),
