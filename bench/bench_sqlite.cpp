@@ -165,6 +165,18 @@ void SqliteTarget::pack()
     exec("VACUUM");
 }
 
+void SqliteTarget::markContaining(const std::string &column, const std::string &word)
+{
+    exec("BEGIN");
+    exec("UPDATE t SET FILTERMARK = (" + column + " LIKE '%" + word + "%')");
+    exec("COMMIT");
+}
+
+uint64_t SqliteTarget::countMarked()
+{
+    return scalar("SELECT count(*) FROM t WHERE FILTERMARK = 1");
+}
+
 uint64_t SqliteTarget::recordCount()
 {
     return scalar("SELECT count(*) FROM t");

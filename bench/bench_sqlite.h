@@ -20,6 +20,10 @@ public:
     void deleteTenth() override;
     void pack() override;
     uint64_t recordCount() override;
+    // Find's non-stop pass: every record's FILTERMARK set to whether `column`
+    // contains `word` (LIKE, a..z folded), in one transaction.
+    void markContaining(const std::string &column, const std::string &word);
+    uint64_t countMarked();
 
 private:
     void exec(const std::string &sql);

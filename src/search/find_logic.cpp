@@ -349,6 +349,11 @@ QString TFindLogic::LetterText() const
 
 QString TFindLogic::CounterText() const { return CounterShown ? QString::number(Position + 1) : QString(); }
 
+bool TFindLogic::ServeDue() const
+{
+    return ServeInterval.count() == 0 || std::chrono::steady_clock::now() - lastServe_ >= ServeInterval;
+}
+
 void TFindLogic::ServeMaybe(bool force)
 {
     const auto now = std::chrono::steady_clock::now();
@@ -570,8 +575,7 @@ bool TFindLogic::SearchLoop(bool forward, bool atEnd)
         ~Reading() { End(); }
     } reading{c};
     auto serve = [&] {
-        const auto now = std::chrono::steady_clock::now();
-        if (ServeInterval.count() > 0 && now - lastServe_ < ServeInterval)
+        if (!ServeDue())
             return;
         reading.End();
         ServeMaybe(true);
@@ -703,7 +707,10 @@ void TFindLogic::NonStopPass()
 }
 
 // The pass itself, with the window's controls off; false (and `error` set)
-// when an engine failure ended it.
+// when an engine failure ended it. Every record is tested in a read-only
+// scan first (block reads, no lock per move); then only the records whose
+// mark must change are written, each under its record lock and tested again
+// as it is then.
 bool TFindLogic::MarkRecords(QString &error)
 {
     SearchScope scope(*this);
@@ -715,6 +722,7 @@ bool TFindLogic::MarkRecords(QString &error)
     CounterShown = true;
     key_ = TSearchKey(Text, SkipMemo && singleField_ == 0, Formats);
     engine::Cursor *c = nullptr;
+    bool reading = false;
     bool bulk = false;
     try {
         c = &Cursor();
@@ -722,50 +730,41 @@ bool TFindLogic::MarkRecords(QString &error)
         c->setBeforePost({});
         c->selectTag("");
         filters_.MarksFollowConditions = 0;
-        c->beginBulk();
-        bulk = true;
-        const std::string marks[2] = {std::string(1, store::kMarkFails), std::string(1, store::kMarkMatches)};
+        std::vector<engine::Cursor::Bookmark> changes;
+        c->beginRead();
+        reading = true;
         for (bool on = c->first() && c->hasRecord(); on;) {
-            ServeMaybe();
+            if (ServeDue()) {
+                c->endRead();
+                reading = false;
+                ServeMaybe(true);
+                c->beginRead();
+                reading = true;
+            }
             if (StopRequest)
                 break;
             FieldCursor = kFirstUserField;
-            bool match = RecordTest();
-            bool gone = false;
-            if (c->getText(store::kFilterMarkField) != marks[match]) {
-                // Written under the record's lock, tested again as it is then.
-                for (int attempt = 1;; ++attempt) {
-                    try {
-                        c->edit();
-                        break;
-                    } catch (const EngineError &e) {
-                        if (e.code() == ErrorCode::NotFound) {
-                            gone = true; // deleted by another user meanwhile
-                            break;
-                        }
-                        if (e.code() != ErrorCode::RecordLocked || attempt >= kLockAttempts)
-                            throw;
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    ServeMaybe(true);
-                    if (StopRequest)
-                        break;
-                }
-                if (StopRequest)
-                    break;
-                if (!gone) {
-                    FieldCursor = kFirstUserField;
-                    match = RecordTest();
-                    c->setText(store::kFilterMarkField, marks[match]);
-                    c->post();
-                }
-            }
-            if (match && !gone)
+            const bool match = RecordTest();
+            const std::string mark = c->getText(store::kFilterMarkField);
+            if (mark.size() != 1 || mark[0] != (match ? store::kMarkMatches : store::kMarkFails))
+                changes.push_back(c->bookmark());
+            else if (match)
                 ++HitCount;
             c->next();
             on = !c->eof() && c->hasRecord();
             if (on)
                 ++Position;
+        }
+        c->endRead();
+        reading = false;
+        if (!StopRequest && !changes.empty()) {
+            c->beginBulk();
+            bulk = true;
+            for (const engine::Cursor::Bookmark b : changes) {
+                ServeMaybe();
+                if (StopRequest || !WriteMark(*c, b))
+                    break;
+            }
         }
     } catch (const EngineError &e) {
         failed = true;
@@ -778,6 +777,8 @@ bool TFindLogic::MarkRecords(QString &error)
                     + QStringLiteral("\rAll records are shown.");
     }
     try {
+        if (reading)
+            c->endRead();
         if (bulk)
             c->endBulk();
     } catch (const EngineError &e) {
@@ -788,6 +789,37 @@ bool TFindLogic::MarkRecords(QString &error)
     if (c && c->isOpen())
         c->setBeforePost(table_.BeforePost);
     return !failed;
+}
+
+// Writes the mark of one record found to need a new one: false when a stop
+// was asked for while its lock was awaited. A record deleted meanwhile is
+// passed over. Throws (RecordLocked) when another user keeps it locked.
+bool TFindLogic::WriteMark(engine::Cursor &c, engine::Cursor::Bookmark b)
+{
+    if (!c.goToBookmark(b))
+        return true; // deleted by another user meanwhile
+    for (int attempt = 1;; ++attempt) {
+        try {
+            c.edit();
+            break;
+        } catch (const EngineError &e) {
+            if (e.code() == ErrorCode::NotFound)
+                return true;
+            if (e.code() != ErrorCode::RecordLocked || attempt >= kLockAttempts)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ServeMaybe(true);
+        if (StopRequest)
+            return false;
+    }
+    FieldCursor = kFirstUserField;
+    const bool match = RecordTest();
+    c.setText(store::kFilterMarkField, std::string(1, match ? store::kMarkMatches : store::kMarkFails));
+    c.post();
+    if (match)
+        ++HitCount;
+    return true;
 }
 
 } // namespace qb::search

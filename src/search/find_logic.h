@@ -223,6 +223,8 @@ private:
     bool SearchLoop(bool forward, bool atEnd);
     void NonStopPass();
     bool MarkRecords(QString &error);
+    bool WriteMark(engine::Cursor &c, engine::Cursor::Bookmark b);
+    bool ServeDue() const;
     void NotFound();
     void ServeMaybe(bool force = false);
     void Changed();
