@@ -2,6 +2,8 @@
 
 #include "list_page_logic.h"
 
+#include <memory>
+
 namespace qb::search {
 
 namespace {
@@ -50,8 +52,16 @@ void InstallFindNotifications(TFindLogic &find, app::TListPageLogic &list)
         }
         return true;
     };
-    n.OnMarkStart = [&list] { return list.OnMarkStart(); };
-    n.OnMarkDone = [&find, &list] { list.OnMarkDone(find.HitCount); };
+    // When the record could not be committed nothing was marked and the
+    // record page still holds the user's edits: the view is left as it is
+    // (reopening the page's table would drop them).
+    auto started = std::make_shared<bool>(false);
+    n.OnMarkStart = [&list, started] { return *started = list.OnMarkStart(); };
+    n.OnMarkDone = [&find, &list, started] {
+        if (*started)
+            list.OnMarkDone(find.HitCount);
+        *started = false;
+    };
 }
 
 } // namespace qb::search
