@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 namespace qb::app {
 
@@ -68,6 +69,11 @@ public:
         // disabled while a search runs (Stop must stay usable).
         dlg_ = new search::TFindDlg(window_.Tables().RecordTable, messages_, FieldListOf(window_.Tables().RecordTable));
         dlg_->setAttribute(Qt::WA_DeleteOnClose);
+        // Kept with the main window by the window system (above it, with it
+        // in the task bar) without being its child.
+        dlg_->winId();
+        if (QWindow *handle = dlg_->windowHandle())
+            handle->setTransientParent(window_.windowHandle());
         search::InstallFindNotifications(dlg_->Logic(), window_.ListLogic());
         connect(dlg_, &search::TFindDlg::helpRequested, this, [](int topic) { ShowHelp(topic); });
         dlg_->adjustSize();

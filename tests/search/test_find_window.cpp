@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -179,6 +180,27 @@ TEST_F(FindWindowTest, RenamedCaptionsReachTheOpenWindowAndAMemoChoiceClearsTheM
     dlg->ComboBox1->setCurrentIndex(0);
     EXPECT_TRUE(dlg->CheckBox1->isEnabled());
     EXPECT_TRUE(dlg->CheckBox1->isChecked());
+}
+
+TEST_F(FindWindowTest, AMemoHitShowsTheNotesPageWithTheMatchingTextSelected)
+{
+    app::TForm3 *window = StartWithRecords({"Alpha"});
+    ASSERT_NE(window, nullptr);
+    engine::Cursor &c = window->Tables().RecordTable.Cursor();
+    c.append();
+    c.setText("TITLE", "Krita");
+    c.setText("NOTES", "Digital painting.\r\nBrushes and a Wrap-around mode.");
+    c.post();
+    window->Reopen();
+    search::TFindDlg *dlg = OpenFind(window);
+    ASSERT_NE(dlg, nullptr);
+    Search(dlg, "wrap");
+    EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join("|").toStdString();
+    const int notes = 23;
+    EXPECT_EQ(window->RecordPage->CurrentPage(), app::FieldSpec(notes).Page);
+    auto *memo = qobject_cast<QPlainTextEdit *>(window->RecordPage->Field(notes));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->textCursor().selectedText(), "Wrap");
 }
 
 } // namespace
