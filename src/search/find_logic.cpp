@@ -1,7 +1,5 @@
 #include "find_logic.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <thread>
 

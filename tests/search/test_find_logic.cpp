@@ -355,6 +355,33 @@ TEST_F(FindTest, ARecordHeldByAnotherUserStopsTheNonStopPassWithAMessage)
     other->cancel();
 }
 
+TEST_F(FindTest, ARecordDeletedByAnotherUserDuringTheNonStopPassIsPassedOver)
+{
+    Add("hit one");
+    const qint64 doomed = Add("miss");
+    Add("hit two");
+    Add("miss again");
+    int turns = 0;
+    find->Window.ServeEvents = [&] {
+        // Once "miss" has been read (its mark must change), another user
+        // deletes it.
+        if (++turns != 4)
+            return;
+        auto other = qb::engine::Cursor::open(tables->RecordTable.Path().toStdString());
+        for (bool on = other->first(); on && !other->eof(); on = other->next())
+            if (other->getDecimal(0).truncated() == doomed) {
+                other->deleteRecord();
+                break;
+            }
+    };
+    find->SetNonStop(true);
+    find->Text = "hit";
+    find->Find();
+    EXPECT_EQ(messages.Texts(),
+              QStringList{"2 Record(s) Found!\rTo return later to All-Record-Display set Filter to All Records."});
+    EXPECT_EQ(list->ViewCount(), 2);
+}
+
 TEST_F(FindTest, EmptyTextRefusedAndARefusedCommitStartsNothing)
 {
     Add("one");
