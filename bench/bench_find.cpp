@@ -2,11 +2,12 @@
 // doing the same work on the same data in the same run:
 //  - the non-stop pass (every record marked by whether TITLE, or the NOTES
 //    memo, contains a word), with the window system served as in the
-//    program, against UPDATE t SET FILTERMARK = (TITLE LIKE '%word%');
+//    program, against UPDATE t SET FILTERMARK = (TITLE LIKE '%word%'), on a
+//    plain SQLite table and on one with an index on the marks as ours has;
 //  - a step search whose hit lies 50,000 records on (or at the last record
 //    of a smaller table), in the view's entry order.
-// Prints each time, the ratio to SQLite, and the longest wait between two
-// turns of the window system.
+// Prints each time, the ratios to SQLite, the longest wait between two turns
+// of the window system, and the processor times (the machine may be shared).
 //
 //   qb_bench_find [--dir DIR] [SIZE...]     sizes default to 100000
 #include "bench_data.h"
@@ -145,35 +146,46 @@ void RunSize(qint64 n, const QString &dir)
         Fill(table, n, needleAt);
         fillMs = Ms(Clock::now() - t0);
     }
+    // SQLite twice on the same data: as the issue states the work (no index
+    // on the marks), and keeping an index on the marks as our table does
+    // (tag IDX1: FILTERMARK + entry number).
     bench::SqliteTarget sqlite((dir + "/find.sqlite").toStdString());
     sqlite.bulkAppend(uint64_t(n));
+    bench::SqliteTarget indexed((dir + "/find_indexed.sqlite").toStdString());
+    indexed.bulkAppend(uint64_t(n));
+    indexed.addMarkIndex();
     std::printf("\n%lld records (generated in %.0f ms) in %s\n", (long long)n, fillMs, qPrintable(dir));
-    std::printf("%-44s %10s %10s %7s %14s %9s\n", "operation", "ours ms", "SQLite ms", "ratio", "longest wait", "hits");
+    std::printf("%-36s %9s %9s %7s %9s %7s %9s %8s   %s\n", "operation", "ours ms", "SQLite", "ratio",
+                "SQLite+ix", "ratio", "max wait", "hits", "processor time: ours / SQLite / SQLite+ix");
 
     auto compare = [&](const char *what, int fieldNo, const char *column, const char *word) {
         const TPassResult ours = NonStop(table, messages, fieldNo, word);
-        const double cpu0 = CpuMs();
-        const double sqliteMs = TimeMs([&] { sqlite.markContaining(column, word); });
-        const double sqliteCpu = CpuMs() - cpu0;
+        double cpu0 = CpuMs();
+        const double plainMs = TimeMs([&] { sqlite.markContaining(column, word); });
+        const double plainCpu = CpuMs() - cpu0;
+        cpu0 = CpuMs();
+        const double indexedMs = TimeMs([&] { indexed.markContaining(column, word); });
+        const double indexedCpu = CpuMs() - cpu0;
         const uint64_t sqliteHits = sqlite.countMarked();
-        std::printf("%-44s %10.1f %10.1f %6.2fx %11.1f ms %9lld   cpu %7.1f / %7.1f ms = %5.2fx%s\n", what, ours.Ms,
-                    sqliteMs, ours.Ms / sqliteMs, ours.LongestGapMs, (long long)ours.Hits, ours.Cpu, sqliteCpu,
-                    ours.Cpu / sqliteCpu, uint64_t(ours.Hits) == sqliteHits ? "" : "  (SQLite counts differently)");
+        std::printf("%-36s %9.1f %9.1f %6.2fx %9.1f %6.2fx %6.1f ms %8lld   %.0f / %.0f / %.0f ms%s\n", what, ours.Ms,
+                    plainMs, ours.Ms / plainMs, indexedMs, ours.Ms / indexedMs, ours.LongestGapMs,
+                    (long long)ours.Hits, ours.Cpu, plainCpu, indexedCpu,
+                    uint64_t(ours.Hits) == sqliteHits ? "" : "  (SQLite counts differently)");
     };
     compare("non-stop TITLE contains 'studio'", bench::F_TITLE, "TITLE", TitleWord);
-    compare("  again (no mark changes for us)", bench::F_TITLE, "TITLE", TitleWord);
+    compare("  again (no mark changes)", bench::F_TITLE, "TITLE", TitleWord);
     compare("non-stop NOTES contains 'quartz'", bench::F_NOTES, "NOTES", MemoWord);
     {
         const TPassResult all = NonStop(table, messages, 0, TitleWord);
-        std::printf("%-44s %10.1f %10s %7s %11.1f ms %9lld\n", "non-stop ALL FIELDS contain 'studio'", all.Ms, "-",
-                    "-", all.LongestGapMs, (long long)all.Hits);
+        std::printf("%-36s %9.1f %9s %7s %9s %7s %6.1f ms %8lld\n", "non-stop ALL FIELDS contain 'studio'", all.Ms,
+                    "-", "-", "-", "-", all.LongestGapMs, (long long)all.Hits);
     }
     for (bool allFields : {false, true}) {
         const TStepResult r = Step(table, messages, allFields);
         char what[80];
         std::snprintf(what, sizeof what, "step search, hit at %lld, %s", (long long)needleAt,
                       allFields ? "ALL FIELDS" : "TITLE");
-        std::printf("%-44s %10.1f %10s %7s %14s %9s\n", what, r.Ms, "-", "-", "-",
+        std::printf("%-36s %9.1f %9s %7s %9s %7s %9s %8s\n", what, r.Ms, "-", "-", "-", "-", "-",
                     r.Position == needleAt ? "found" : "WRONG");
     }
     table.Close();

@@ -172,6 +172,11 @@ void SqliteTarget::markContaining(const std::string &column, const std::string &
     exec("COMMIT");
 }
 
+void SqliteTarget::addMarkIndex()
+{
+    exec("CREATE INDEX idx_mark ON t(FILTERMARK, ENTRYNO)");
+}
+
 uint64_t SqliteTarget::countMarked()
 {
     return scalar("SELECT count(*) FROM t WHERE FILTERMARK = 1");

@@ -23,6 +23,8 @@ public:
     // Find's non-stop pass: every record's FILTERMARK set to whether `column`
     // contains `word` (LIKE, a..z folded), in one transaction.
     void markContaining(const std::string &column, const std::string &word);
+    // The index our record table keeps on the marks (FILTERMARK + entry number).
+    void addMarkIndex();
     uint64_t countMarked();
 
 private:
