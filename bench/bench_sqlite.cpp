@@ -165,6 +165,23 @@ void SqliteTarget::pack()
     exec("VACUUM");
 }
 
+void SqliteTarget::markContaining(const std::string &column, const std::string &word)
+{
+    exec("BEGIN");
+    exec("UPDATE t SET FILTERMARK = (" + column + " LIKE '%" + word + "%')");
+    exec("COMMIT");
+}
+
+void SqliteTarget::addMarkIndex()
+{
+    exec("CREATE INDEX idx_mark ON t(FILTERMARK, ENTRYNO)");
+}
+
+uint64_t SqliteTarget::countMarked()
+{
+    return scalar("SELECT count(*) FROM t WHERE FILTERMARK = 1");
+}
+
 uint64_t SqliteTarget::recordCount()
 {
     return scalar("SELECT count(*) FROM t");

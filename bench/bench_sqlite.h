@@ -20,6 +20,12 @@ public:
     void deleteTenth() override;
     void pack() override;
     uint64_t recordCount() override;
+    // Find's non-stop pass: every record's FILTERMARK set to whether `column`
+    // contains `word` (LIKE, a..z folded), in one transaction.
+    void markContaining(const std::string &column, const std::string &word);
+    // The index our record table keeps on the marks (FILTERMARK + entry number).
+    void addMarkIndex();
+    uint64_t countMarked();
 
 private:
     void exec(const std::string &sql);

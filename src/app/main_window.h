@@ -227,6 +227,9 @@ public:
 signals:
     // The window has closed for good (its settings written, tables closed).
     void Closed();
+    // The view was set back to all records (an open find window's Find Next
+    // and Find Previous end there).
+    void FilterReset();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

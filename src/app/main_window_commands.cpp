@@ -326,6 +326,8 @@ bool TForm3::ApplyFilterState(store::TFilterState state)
     // read again.
     ShowViewState();
     Reopen();
+    if (ok && state == store::FilterAllRecords)
+        emit FilterReset();
     return ok;
 }
 

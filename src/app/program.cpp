@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "catalog_dlg.h"
 #include "filter_list.h"
+#include "find_window_link.h"
 #include "help_window.h"
 #include "main_window.h"
 #include "maintenance_dlg.h"
@@ -90,6 +91,8 @@ bool TProgram::Start()
         dialogs.Summary = [this] { summary::RunSummary(mainWindow_.get(), messages_, ShowHelp); };
         mainWindow_->SetDialogs(std::move(dialogs));
     }
+    // Find: the modeless "Search" window.
+    InstallFindWindow(*mainWindow_, messages_);
     splash_.reset();
     mainWindow_->show();
     return true;
