@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "about_box.h"
+#include "exchange_commands.h"
 #include "filter_list.h"
 #include "help_window.h"
 #include "main_window.h"
@@ -43,6 +44,20 @@ bool TProgram::Start()
     // The filters read numbers and dates in the locale's notation.
     store::FilterList().Formats = startup_.Locale;
     mainWindow_ = std::make_unique<TForm3>(messages_);
+    // Export and import.
+    {
+        TForm3 *window = mainWindow_.get();
+        auto env = std::make_shared<exchange::TExchangeEnv>();
+        env->Window = window;
+        env->Tables = [window] { return &window->Tables(); };
+        env->Messages = &messages_;
+        env->Formats = startup_.Locale;
+        env->Help = [](int topic) { ShowHelp(topic); };
+        TWindowDialogs dialogs = window->Dialogs();
+        dialogs.Export = [env] { exchange::RunExport(*env); };
+        dialogs.Import = [env] { exchange::RunImport(*env); };
+        window->SetDialogs(std::move(dialogs));
+    }
     splash_.reset();
     mainWindow_->show();
     return true;
