@@ -234,6 +234,15 @@ TEST_F(ExchangeRunTest, ImportStopsWhenAsked)
         exchange::ImportText(tables->RecordTable, path, {{kTitle}, '\t', 0}, formats, &progress, messages);
     EXPECT_TRUE(result.Stopped);
     EXPECT_EQ(store::RecordCount(tables->RecordTable), 10);
+    // Entry numbers follow each other, and the catalog's counter is left at
+    // the last one issued (numbers taken in a block and not used go back).
+    Cursor &c = tables->RecordTable.Cursor();
+    c.clearRange();
+    ASSERT_TRUE(c.first());
+    const qint64 first = c.getDecimal(0).truncated();
+    ASSERT_TRUE(c.last());
+    EXPECT_EQ(c.getDecimal(0).truncated(), first + 9);
+    EXPECT_EQ(store::NextEntryNumber(tables->Catalog, c, "data.dbf"), first + 10);
 }
 
 TEST_F(ExchangeRunTest, DbfExportAndImportRoundTrip)
