@@ -120,8 +120,8 @@ TExpImpDlg::TExpImpDlg(bool isExport, QVector<TFieldEntry> fields, const THelpFn
 
     auto *sepBox = new QGroupBox(QStringLiteral("Fields Separated By:"), this);
     RadioButton1 = new QRadioButton(QStringLiteral("&TABs"), sepBox);
-    RadioButton2 = new QRadioButton(QStringLiteral("&Commas"), sepBox);
-    RadioButton3 = new QRadioButton(QStringLiteral("&Other:"), sepBox);
+    RadioButton2 = new QRadioButton(QStringLiteral("Co&mmas"), sepBox);
+    RadioButton3 = new QRadioButton(QStringLiteral("Oth&er:"), sepBox);
     Edit1 = OneCharEdit(sepBox, QStringLiteral("Edit1"), QStringLiteral("Enter field separator"));
     RadioButton1->setChecked(true);
     auto *sepLayout = new QGridLayout(sepBox);
