@@ -2,6 +2,7 @@
 // the bytes of a text export, the view order, text and dBase round trips,
 // foreign dBase tables, and the counting of what could not be taken.
 #include "exchange_run.h"
+#include "foreign_dbf.h"
 #include "field_layout.h"
 #include "filter_list.h"
 #include "sort_order.h"
@@ -341,6 +342,76 @@ TEST_F(ExchangeRunTest, DbfImportOfForeignTable)
     EXPECT_EQ(c.getText(kTitle), "Se\xc3\xb1or 0");
     EXPECT_EQ(c.getText(kProducer), "12.50");
     EXPECT_EQ(c.getText(4), "20010203");   // a date into a text field
+}
+
+// Tables other programs write, in the code page their language driver or
+// .cpg names, and in dBase 7's layout: every character comes in right.
+TEST_F(ExchangeRunTest, DbfImportOfForeignCodePagesAndDBase7)
+{
+    const std::vector<foreign::Field> fields{{"Id", 'N', 5}, {"Flag", 'C', 1}, {"Name", 'C', 30}, {"Maker", 'C', 20}};
+    const struct {
+        const char *file;
+        uint8_t driver;
+        const char *cpg;
+        std::string name, maker;
+        std::string utf8Name, utf8Maker;
+    } foreignTables[] = {
+        {"cp850.dbf", 0x02, nullptr, "\xa5" "and\xa3", "Gr\x94\xe1" "e", "Ñandú", "Größe"},
+        {"cp1251.dbf", 0xC9, nullptr, "\xcf\xf0\xe8\xe2\xe5\xf2", "\xc0\xe1\xe2", "Привет", "Абв"},
+        {"cpg1250.dbf", 0x00, "1250", "\xa3\xf3" "d\x9f", "\x8a" "koda", "Łódź", "Škoda"},
+    };
+    for (const auto &t : foreignTables) {
+        const std::string path = (root + "/" + t.file).toStdString();
+        foreign::Write(path, foreign::Table(0x03, t.driver, fields, {{"1", "2", t.name, t.maker}}));
+        if (t.cpg)
+            foreign::Write(path.substr(0, path.size() - 3) + "cpg", t.cpg);
+        messages.shown.clear();
+        const auto r = exchange::ImportDbfFile(tables->RecordTable, QString::fromStdString(path), nullptr, messages);
+        EXPECT_EQ(r.Records, 1) << t.file;
+        Cursor &c = tables->RecordTable.Cursor();
+        c.clearRange();
+        ASSERT_TRUE(c.last());
+        EXPECT_EQ(c.getText(kTitle), t.utf8Name) << t.file;
+        EXPECT_EQ(c.getText(kProducer), t.utf8Maker) << t.file;
+    }
+
+    const engine::JulianDay day = engine::julianFromYmd(1999, 12, 31);
+    const std::string seven = (root + "/seven.dbf").toStdString();
+    foreign::Write(seven, foreign::Table(0x04, 0x57,
+                                         {{"Id", '+', 4}, {"Flag", 'C', 1}, {"Application name", 'C', 40},
+                                          {"Producer", 'C', 20}, {"Category", 'C', 10}, {"Version", 'C', 5},
+                                          {"Serial", 'I', 4}, {"Price", 'O', 8, 2}, {"Released", '@', 8}},
+                                         {{foreign::Long7(1), "", "Caf\xe9 Writer", "Mak\xe9r", "Text", "1.0",
+                                           foreign::Long7(4711), foreign::Double7(19.95),
+                                           foreign::Double7(double(day) * 86400000.0 + 3600000.0)}}));
+    messages.shown.clear();
+    const auto r = exchange::ImportDbfFile(tables->RecordTable, QString::fromStdString(seven), nullptr, messages);
+    EXPECT_EQ(r.Records, 1);
+    EXPECT_EQ(r.Unreadable, 0);
+    Cursor &c = tables->RecordTable.Cursor();
+    c.clearRange();
+    ASSERT_TRUE(c.last());
+    EXPECT_EQ(c.getText(kTitle), "Café Writer");
+    EXPECT_EQ(c.getText(6), "4711");
+    EXPECT_EQ(c.getText(kPrice), "19.95");
+    EXPECT_EQ(c.getDate(kVDate), day);
+}
+
+// A table whose memo file is missing: the other fields come in, the memo
+// values that could not be read are counted.
+TEST_F(ExchangeRunTest, DbfImportWithoutMemoFileCountsLostMemos)
+{
+    const std::string path = (root + "/nomemo.dbf").toStdString();
+    foreign::Write(path, foreign::Table(0x83, 0x03, {{"ID", 'N', 5}, {"FLAG", 'C', 1}, {"NAME", 'C', 20}, {"NOTE", 'M', 10}},
+                                        {{"1", "", "first", "         1"}, {"2", "", "second", ""}}));
+    const auto r = exchange::ImportDbfFile(tables->RecordTable, QString::fromStdString(path), nullptr, messages);
+    EXPECT_EQ(r.Records, 2);
+    EXPECT_EQ(r.Unreadable, 1);
+    EXPECT_EQ(messages.Texts(), QStringList({"2 records imported, 1 values could not be read"}));
+    Cursor &c = tables->RecordTable.Cursor();
+    c.clearRange();
+    ASSERT_TRUE(c.first());
+    EXPECT_EQ(c.getText(kTitle), "first");
 }
 
 } // namespace
