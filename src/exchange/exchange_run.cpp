@@ -283,6 +283,19 @@ private:
     qint64 next_ = 0, end_ = 0;
 };
 
+// The table starts with the record table's system fields.
+bool HasSystemFields(const Cursor &c)
+{
+    if (c.fieldCount() < store::SystemFieldCount)
+        return false;
+    for (int f = 0; f < store::SystemFieldCount; ++f)
+        if (QString::fromStdString(c.fields()[size_t(f)].name)
+                .compare(QLatin1String(store::RecordFields[size_t(f)].Name), Qt::CaseInsensitive)
+            != 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString UnreadableMessage(const TExchangeResult &result)
@@ -561,8 +574,13 @@ TExchangeResult ImportDbfFile(TTable &table, const QString &path, TExchangeProgr
             const qint64 total = qint64(src->recordCount());
             if (progress)
                 progress->Start(QString::fromLatin1(kImportingCaption), total);
+            // A table of the record table's layout gives its user fields by
+            // position; a table of another program (no entry number and
+            // filter mark in front) gives its fields in order to the user
+            // fields.
             const int first = store::SystemFieldCount;
-            const int last = std::min(src->fieldCount(), dst.fieldCount());
+            const int skip = HasSystemFields(*src) ? 0 : first;
+            const int last = std::min(src->fieldCount() + skip, dst.fieldCount());
             TReadScope read(*src);
             TEntryNumbers numbers(table);
             TBulkScope bulk(dst);
@@ -572,7 +590,7 @@ TExchangeResult ImportDbfFile(TTable &table, const QString &path, TExchangeProgr
                 dst.append();
                 qint64 bad = 0;
                 for (int f = first; f < last; ++f)
-                    if (!CopyField(*src, f, dst, f))
+                    if (!CopyField(*src, f - skip, dst, f))
                         ++bad;
                 try {
                     dst.post();

@@ -94,7 +94,9 @@ TExchangeResult ExportDbf(const TExportView &view, const QString &typed, TExchan
 
 // dBase import of EXPIMP/NAME.DBF into `table`: every record of the source
 // in table order, user fields (from SystemFieldCount on) taken by position
-// and converted where the types differ. Records the engine refuses are
+// and converted where the types differ. A table written by another program
+// (its first fields are not the entry number and the filter mark) gives its
+// fields, from the first, to the user fields in order. Records the engine refuses are
 // skipped and counted. Shows "Data Imported Successfully!!!" or, when
 // something could not be taken, UnreadableMessage.
 TExchangeResult ImportDbf(store::TTable &table, const QString &typed, TExchangeProgress *progress,

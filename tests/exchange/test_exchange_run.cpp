@@ -307,15 +307,14 @@ TEST_F(ExchangeRunTest, DbfExportAndImportRoundTrip)
 }
 
 // A table written by another program: other field names and types, fewer
-// fields; user fields are taken by position and converted, a record the
-// engine refuses is skipped and counted.
+// fields, no entry number and filter mark in front; its fields go to the user
+// fields in order and are converted, a record the engine refuses is skipped
+// and counted.
 TEST_F(ExchangeRunTest, DbfImportOfForeignTable)
 {
     const std::string path = (root + "/foreign.dbf").toStdString();
     engine::createTable(path,
-                        {{"ID", 'N', 5, 0},
-                         {"FLAG", 'C', 1, 0},
-                         {"NAME", 'C', 200, 0},
+                        {{"NAME", 'C', 200, 0},
                          {"WHO", 'N', 8, 2},
                          {"CAT", 'D', 8, 0}},
                         {engine::CodePage::Cp850, false, false});
@@ -348,7 +347,7 @@ TEST_F(ExchangeRunTest, DbfImportOfForeignTable)
 // .cpg names, and in dBase 7's layout: every character comes in right.
 TEST_F(ExchangeRunTest, DbfImportOfForeignCodePagesAndDBase7)
 {
-    const std::vector<foreign::Field> fields{{"Id", 'N', 5}, {"Flag", 'C', 1}, {"Name", 'C', 30}, {"Maker", 'C', 20}};
+    const std::vector<foreign::Field> fields{{"Name", 'C', 30}, {"Maker", 'C', 20}};
     const struct {
         const char *file;
         uint8_t driver;
@@ -362,7 +361,7 @@ TEST_F(ExchangeRunTest, DbfImportOfForeignCodePagesAndDBase7)
     };
     for (const auto &t : foreignTables) {
         const std::string path = (root + "/" + t.file).toStdString();
-        foreign::Write(path, foreign::Table(0x03, t.driver, fields, {{"1", "2", t.name, t.maker}}));
+        foreign::Write(path, foreign::Table(0x03, t.driver, fields, {{t.name, t.maker}}));
         if (t.cpg)
             foreign::Write(path.substr(0, path.size() - 3) + "cpg", t.cpg);
         messages.shown.clear();
@@ -378,10 +377,10 @@ TEST_F(ExchangeRunTest, DbfImportOfForeignCodePagesAndDBase7)
     const engine::JulianDay day = engine::julianFromYmd(1999, 12, 31);
     const std::string seven = (root + "/seven.dbf").toStdString();
     foreign::Write(seven, foreign::Table(0x04, 0x57,
-                                         {{"Id", '+', 4}, {"Flag", 'C', 1}, {"Application name", 'C', 40},
+                                         {{"Application name", 'C', 40},
                                           {"Producer", 'C', 20}, {"Category", 'C', 10}, {"Version", 'C', 5},
                                           {"Serial", 'I', 4}, {"Price", 'O', 8, 2}, {"Released", '@', 8}},
-                                         {{foreign::Long7(1), "", "Caf\xe9 Writer", "Mak\xe9r", "Text", "1.0",
+                                         {{"Caf\xe9 Writer", "Mak\xe9r", "Text", "1.0",
                                            foreign::Long7(4711), foreign::Double7(19.95),
                                            foreign::Double7(double(day) * 86400000.0 + 3600000.0)}}));
     messages.shown.clear();
@@ -402,8 +401,8 @@ TEST_F(ExchangeRunTest, DbfImportOfForeignCodePagesAndDBase7)
 TEST_F(ExchangeRunTest, DbfImportWithoutMemoFileCountsLostMemos)
 {
     const std::string path = (root + "/nomemo.dbf").toStdString();
-    foreign::Write(path, foreign::Table(0x83, 0x03, {{"ID", 'N', 5}, {"FLAG", 'C', 1}, {"NAME", 'C', 20}, {"NOTE", 'M', 10}},
-                                        {{"1", "", "first", "         1"}, {"2", "", "second", ""}}));
+    foreign::Write(path, foreign::Table(0x83, 0x03, {{"NAME", 'C', 20}, {"NOTE", 'M', 10}},
+                                        {{"first", "         1"}, {"second", ""}}));
     const auto r = exchange::ImportDbfFile(tables->RecordTable, QString::fromStdString(path), nullptr, messages);
     EXPECT_EQ(r.Records, 2);
     EXPECT_EQ(r.Unreadable, 1);
@@ -412,6 +411,40 @@ TEST_F(ExchangeRunTest, DbfImportWithoutMemoFileCountsLostMemos)
     c.clearRange();
     ASSERT_TRUE(c.first());
     EXPECT_EQ(c.getText(kTitle), "first");
+}
+
+// Tables LibreOffice and python3-dbf wrote (the engine's interop fixtures):
+// their fields go to the user fields in order, every character right.
+TEST_F(ExchangeRunTest, DbfImportOfTablesOtherProgramsWrote)
+{
+    const QString fixtures = qEnvironmentVariable("QB_SOURCE_DIR") + "/tests/engine/fixtures";
+    for (const char *name : {"lo_titles", "py_titles"}) {
+        for (const char *ext : {".dbf", ".dbt"})
+            ASSERT_TRUE(QFile::copy(fixtures + "/" + name + ext, root + "/" + name + ext)) << name;
+    }
+    WriteBytes(root + "/lo_titles.cpg", "850");   // LibreOffice was told code page 850
+    Cursor &c = tables->RecordTable.Cursor();
+
+    auto lo = exchange::ImportDbfFile(tables->RecordTable, root + "/lo_titles.dbf", nullptr, messages);
+    EXPECT_EQ(lo.Records, 3);
+    EXPECT_EQ(lo.Unreadable, 0);
+    c.clearRange();
+    ASSERT_TRUE(c.first());
+    EXPECT_EQ(c.getText(kTitle), "Déjà Vu Editor");
+    EXPECT_EQ(c.getText(kProducer), "49.95");
+    EXPECT_EQ(c.getText(6), "Über-fast editor; ñandú edition");   // the memo into a text field
+
+    messages.shown.clear();
+    auto py = exchange::ImportDbfFile(tables->RecordTable, root + "/py_titles.dbf", nullptr, messages);
+    EXPECT_EQ(py.Records, 3);
+    EXPECT_EQ(py.Unreadable, 2);   // two memos are no number for the price field
+    EXPECT_EQ(messages.Texts(), QStringList({"3 records imported, 2 values could not be read"}));
+    ASSERT_TRUE(c.last());
+    EXPECT_EQ(c.getText(kTitle), "Ångström Lab");
+    EXPECT_EQ(c.getText(kProducer), "Müller & Söhne");
+    c.moveBy(-2);
+    EXPECT_EQ(c.getText(kTitle), "Crème Brûlée Studio");
+    EXPECT_EQ(c.getText(kProducer), "Société Générale");
 }
 
 } // namespace
