@@ -55,8 +55,10 @@ QString FormatShortDate(engine::JulianDay day, const QString &format)
         int run = 1;
         while (i + run < f.size() && f.at(i + run) == ch)
             ++run;
+        // Years always get four digits: a two-digit year would come back in
+        // another century.
         if (ch == QLatin1Char('y'))
-            run >= 4 ? AppendPadded(out, y, 4) : AppendPadded(out, y % 100, 2);
+            AppendPadded(out, y, 4);
         else if (ch == QLatin1Char('m'))
             AppendPadded(out, m, run >= 2 ? 2 : 1);
         else if (ch == QLatin1Char('d'))

@@ -37,7 +37,8 @@ struct TExchangeFormat {
 };
 
 // A date in the system's short date notation ("mm/dd/yyyy" style: y, m, d;
-// "yy", "m" and "d" give the short forms); empty for a blank date.
+// "m" and "d" give the short forms); the year always has four digits, so a
+// date exported and imported again stays the same. Empty for a blank date.
 QString FormatShortDate(engine::JulianDay day, const QString &format);
 
 // The text form of one field of the cursor's record as the text format

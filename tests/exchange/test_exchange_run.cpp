@@ -113,6 +113,11 @@ TEST_F(ExchangeRunTest, TextExportWritesTheFormat)
     exchange::ExportText(View(), path, more, formats, nullptr, messages);
     EXPECT_EQ(ReadBytes(path), QByteArray("\"\x03\x03\",\"1234,50\",\"09.03.2024\"\r\n"
                                           "\"\x03one\r\ntwo\x03\",\"\",\"\"\r\n"));
+
+    // A short date format with a two-digit year still writes four digits.
+    formats.ShortDateFormat = "m/d/yy";
+    exchange::ExportText(View(), path, {{kVDate}, '\t', 0}, formats, nullptr, messages);
+    EXPECT_EQ(ReadBytes(path), QByteArray("3/9/2024\r\n\r\n"));
 }
 
 TEST_F(ExchangeRunTest, EmptyOtherSeparatorDoesNothing)
