@@ -109,7 +109,12 @@ int cmdInfo(const std::vector<std::string> &a, std::ostream &out)
     out << "Record length: " << i.recordLength << "\n";
     out << "Code page:     " << codePageName(i.codePage) << " (language driver " << hexByte(i.languageDriver)
         << ")\n";
-    if (i.memoPath.empty())
+    bool memoFields = false;
+    for (const auto &f : c->fields())
+        memoFields = memoFields || f.type == 'M' || f.type == 'B';
+    if (i.memoPath.empty() && memoFields)
+        out << "Memo file:     missing (the memo fields cannot be read)\n";
+    else if (i.memoPath.empty())
         out << "Memo file:     none\n";
     else
         out << "Memo file:     " << i.memoPath << " (" << memoKindName(i.memoKind) << ", block size "

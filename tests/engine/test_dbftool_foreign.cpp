@@ -34,6 +34,8 @@ TEST(DbftoolForeign, DumpWithoutMemoFileCountsLostMemos)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "NAME,NOTE\r\na,\r\nb,\r\nc,\r\n");
     EXPECT_NE(r.err.find("2 memo values could not be read"), std::string::npos) << r.err;
+    const RunResult info = dbftool({"info", path});
+    EXPECT_NE(info.out.find("Memo file:     missing (the memo fields cannot be read)"), std::string::npos) << info.out;
 }
 
 } // namespace
