@@ -151,6 +151,9 @@ void TForm3::B_ImportClick()
     dialogs_.Import();
     setEnabled(true);
     Reopen();
+    // After an import the copy buffer counts as empty: nothing to paste.
+    RecordPage->Logic().CopyBufferFilled = false;
+    RecordPage->UpdateRecordButtons();
 }
 
 void TForm3::B_MaintenanceClick()

@@ -2,6 +2,7 @@
 
 #include "about_box.h"
 #include "catalog_dlg.h"
+#include "exchange_commands.h"
 #include "filter_list.h"
 #include "find_window_link.h"
 #include "help_window.h"
@@ -93,6 +94,20 @@ bool TProgram::Start()
     }
     // Find: the modeless "Search" window.
     InstallFindWindow(*mainWindow_, messages_);
+    // Export and import.
+    {
+        TForm3 *window = mainWindow_.get();
+        auto env = std::make_shared<exchange::TExchangeEnv>();
+        env->Window = window;
+        env->Tables = [window] { return &window->Tables(); };
+        env->Messages = &messages_;
+        env->Formats = startup_.Locale;
+        env->Help = [](int topic) { ShowHelp(topic); };
+        TWindowDialogs dialogs = window->Dialogs();
+        dialogs.Export = [env] { exchange::RunExport(*env); };
+        dialogs.Import = [env] { exchange::RunImport(*env); };
+        window->SetDialogs(std::move(dialogs));
+    }
     splash_.reset();
     mainWindow_->show();
     return true;

@@ -1,78 +1,130 @@
 #include "codepage.h"
 
+#include <array>
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include <cerrno>
+#include <iconv.h>
 
 namespace qb::engine {
 
 namespace {
 
-// Unicode code points of the bytes 0x80..0xFF; bytes a code page leaves
-// undefined read as the C1 control of the same number, so they survive a
-// read and write back unchanged.
-const uint16_t kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-const uint16_t kCp850High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0,
-    0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4,
-    0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE,
-    0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
-    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
-    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4,
-    0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
-    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
-};
-const uint16_t kCp1252High[128] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,
-    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,
-    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
-    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,
-    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7,
-    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
-    0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7,
-    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF,
-    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,
-    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,
-    0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,
-    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
+struct PageInfo {
+    CodePage cp;
+    const char *name;    // for messages
+    const char *iconv;   // the C library's name
+    const char *cpg;     // what a .cpg of ours holds
+    uint8_t driver;      // the language-driver byte we write (0: the .cpg says it)
+    bool doubleByte;
 };
 
+const PageInfo kPages[] = {
+    {CodePage::Cp437, "cp437", "CP437", "437", 0x01, false},
+    {CodePage::Cp850, "cp850", "CP850", "850", 0x02, false},
+    {CodePage::Cp1252, "cp1252", "CP1252", "1252", 0x03, false},
+    {CodePage::Cp620, "cp620", "MAZOVIA", "620", 0x69, false},
+    {CodePage::Cp737, "cp737", "CP737", "737", 0x6A, false},
+    {CodePage::Cp852, "cp852", "CP852", "852", 0x64, false},
+    {CodePage::Cp857, "cp857", "CP857", "857", 0x6B, false},
+    {CodePage::Cp860, "cp860", "CP860", "860", 0x24, false},
+    {CodePage::Cp861, "cp861", "CP861", "861", 0x67, false},
+    {CodePage::Cp862, "cp862", "CP862", "862", 0x00, false},
+    {CodePage::Cp863, "cp863", "CP863", "863", 0x6C, false},
+    {CodePage::Cp864, "cp864", "CP864", "864", 0x00, false},
+    {CodePage::Cp865, "cp865", "CP865", "865", 0x66, false},
+    {CodePage::Cp866, "cp866", "CP866", "866", 0x65, false},
+    {CodePage::Cp874, "cp874", "CP874", "874", 0x7C, false},
+    {CodePage::Cp895, "cp895", "KEYBCS2", "895", 0x68, false},
+    {CodePage::Cp1250, "cp1250", "CP1250", "1250", 0xC8, false},
+    {CodePage::Cp1251, "cp1251", "CP1251", "1251", 0xC9, false},
+    {CodePage::Cp1253, "cp1253", "CP1253", "1253", 0xCB, false},
+    {CodePage::Cp1254, "cp1254", "CP1254", "1254", 0xCA, false},
+    {CodePage::Cp1255, "cp1255", "CP1255", "1255", 0x7D, false},
+    {CodePage::Cp1256, "cp1256", "CP1256", "1256", 0x7E, false},
+    {CodePage::Cp1257, "cp1257", "CP1257", "1257", 0xCC, false},
+    {CodePage::Cp932, "cp932", "CP932", "932", 0x7B, true},
+    {CodePage::Cp936, "cp936", "CP936", "936", 0x7A, true},
+    {CodePage::Cp949, "cp949", "CP949", "949", 0x79, true},
+    {CodePage::Cp950, "cp950", "CP950", "950", 0x78, true},
+};
+
+const PageInfo *pageInfo(CodePage cp)
+{
+    for (const PageInfo &p : kPages)
+        if (p.cp == cp)
+            return &p;
+    return nullptr;
+}
+
+// One converter per direction, code page and thread, opened once. Null when
+// the C library has no converter for the code page.
+iconv_t converter(CodePage cp, bool toUtf8)
+{
+    thread_local std::map<std::pair<CodePage, bool>, iconv_t> open;
+    const auto key = std::make_pair(cp, toUtf8);
+    auto it = open.find(key);
+    if (it == open.end()) {
+        const PageInfo *p = pageInfo(cp);
+        iconv_t cd = p ? (toUtf8 ? iconv_open("UTF-8", p->iconv) : iconv_open(p->iconv, "UTF-8")) : iconv_t(-1);
+        it = open.emplace(key, cd).first;
+    }
+    return it->second == iconv_t(-1) ? nullptr : it->second;
+}
+
+// Unicode code points of the bytes 0x80..0xFF of a single-byte code page,
+// read once from the C library's converter; bytes the code page leaves
+// undefined read as the C1 control of the same number, so they survive a
+// read and write back unchanged. Null when there is no converter.
 const uint16_t *highTable(CodePage cp)
 {
-    switch (cp) {
-    case CodePage::Cp437: return kCp437High;
-    case CodePage::Cp850: return kCp850High;
-    case CodePage::Cp1252: return kCp1252High;
-    default: return nullptr;
+    static std::mutex mutex;
+    static std::map<CodePage, std::array<uint16_t, 128>> tables;
+    static std::map<CodePage, bool> missing;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = tables.find(cp); it != tables.end())
+        return it->second.data();
+    if (missing.count(cp))
+        return nullptr;
+    const PageInfo *p = pageInfo(cp);
+    iconv_t cd = p && !p->doubleByte ? iconv_open("UTF-32LE", p->iconv) : iconv_t(-1);
+    if (cd == iconv_t(-1)) {
+        missing[cp] = true;
+        return nullptr;
     }
+    std::array<uint16_t, 128> t{};
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        char in = char(b);
+        char out[8] = {};
+        char *ip = &in, *op = out;
+        size_t il = 1, ol = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const size_t r = iconv(cd, &ip, &il, &op, &ol);
+        uint32_t c = uint32_t(b);
+        if (r != size_t(-1) && ol == 4)
+            c = uint32_t(uint8_t(out[0])) | uint32_t(uint8_t(out[1])) << 8 | uint32_t(uint8_t(out[2])) << 16;
+        t[size_t(b - 0x80)] = c <= 0xFFFF ? uint16_t(c) : uint16_t(b);
+    }
+    iconv_close(cd);
+    return tables.emplace(cp, t).first->second.data();
+}
+
+bool isDoubleByte(CodePage cp)
+{
+    const PageInfo *p = pageInfo(cp);
+    return p && p->doubleByte;
+}
+
+// Length of the character starting with `b` in a double-byte code page.
+size_t doubleByteLength(CodePage cp, uint8_t b)
+{
+    if (cp == CodePage::Cp932)
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+    return b >= 0x81 && b <= 0xFE ? 2 : 1;
 }
 
 void appendUtf8(std::string &out, uint32_t c)
@@ -165,17 +217,74 @@ std::string normalized(std::string_view text)
 
 } // namespace
 
+namespace {
+
+// Double-byte text through the converter; bytes it cannot read come out as
+// U+FFFD, one byte each.
+std::string decodeDoubleByte(CodePage cp, std::string_view bytes)
+{
+    iconv_t cd = converter(cp, true);
+    if (!cd)
+        return decodeText(CodePage::Undeclared, bytes);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string out;
+    std::string buf(bytes.size() * 4 + 16, '\0');
+    char *ip = const_cast<char *>(bytes.data());
+    size_t il = bytes.size();
+    while (il > 0) {
+        char *op = buf.data();
+        size_t ol = buf.size();
+        const size_t r = iconv(cd, &ip, &il, &op, &ol);
+        out.append(buf.data(), size_t(op - buf.data()));
+        if (r == size_t(-1)) {
+            if (errno == E2BIG)
+                continue;
+            out += "\xEF\xBF\xBD";
+            ++ip;
+            --il;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
+bool encodeDoubleByte(CodePage cp, std::string_view utf8, std::string &out, std::string &bad)
+{
+    iconv_t cd = converter(cp, false);
+    if (!cd) {
+        bad = std::string("no converter for ") + codePageName(cp);
+        return false;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string buf(utf8.size() * 2 + 16, '\0');
+    char *ip = const_cast<char *>(utf8.data());
+    size_t il = utf8.size();
+    char *op = buf.data();
+    size_t ol = buf.size();
+    if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1)) {
+        uint32_t c;
+        const size_t at = size_t(ip - utf8.data());
+        const size_t n = at < utf8.size() ? nextUtf8(utf8, at, c) : 0;
+        bad = n ? std::string(utf8.substr(at, n)) : std::string("invalid UTF-8");
+        return false;
+    }
+    iconv(cd, nullptr, nullptr, &op, &ol);
+    out.assign(buf.data(), size_t(op - buf.data()));
+    return true;
+}
+
+} // namespace
+
 const char *codePageName(CodePage cp)
 {
     switch (cp) {
     case CodePage::Utf8: return "UTF-8";
-    case CodePage::Cp437: return "cp437";
-    case CodePage::Cp850: return "cp850";
-    case CodePage::Cp1252: return "cp1252";
     case CodePage::Latin1: return "ISO-8859-1";
     case CodePage::Undeclared: return "undeclared";
+    default: break;
     }
-    return "undeclared";
+    const PageInfo *p = pageInfo(cp);
+    return p ? p->name : "undeclared";
 }
 
 CodePage codePageOfDriver(uint8_t d)
@@ -189,6 +298,28 @@ CodePage codePageOfDriver(uint8_t d)
         return CodePage::Cp850;
     case 0x03: case 0x57: case 0x58: case 0x59:
         return CodePage::Cp1252;
+    case 0x08: case 0x17: case 0x66: return CodePage::Cp865;
+    case 0x13: case 0x7B: return CodePage::Cp932;
+    case 0x1C: case 0x6C: return CodePage::Cp863;
+    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: case 0x87: return CodePage::Cp852;
+    case 0x24: return CodePage::Cp860;
+    case 0x26: case 0x65: return CodePage::Cp866;
+    case 0x4D: case 0x7A: return CodePage::Cp936;
+    case 0x4E: case 0x79: return CodePage::Cp949;
+    case 0x4F: case 0x78: return CodePage::Cp950;
+    case 0x50: case 0x7C: return CodePage::Cp874;
+    case 0x67: return CodePage::Cp861;
+    case 0x68: return CodePage::Cp895;
+    case 0x69: return CodePage::Cp620;
+    case 0x6A: case 0x86: return CodePage::Cp737;
+    case 0x6B: case 0x88: return CodePage::Cp857;
+    case 0x7D: return CodePage::Cp1255;
+    case 0x7E: return CodePage::Cp1256;
+    case 0xC8: return CodePage::Cp1250;
+    case 0xC9: return CodePage::Cp1251;
+    case 0xCA: return CodePage::Cp1254;
+    case 0xCB: return CodePage::Cp1253;
+    case 0xCC: return CodePage::Cp1257;
     default:
         return CodePage::Undeclared;
     }
@@ -196,27 +327,33 @@ CodePage codePageOfDriver(uint8_t d)
 
 uint8_t driverOfCodePage(CodePage cp)
 {
-    switch (cp) {
-    case CodePage::Cp437: return 0x01;
-    case CodePage::Cp850: return 0x02;
-    case CodePage::Cp1252: return 0x03;
-    default: return 0x00;
-    }
+    const PageInfo *p = pageInfo(cp);
+    return p ? p->driver : 0x00;
 }
 
 CodePage codePageOfCpg(std::string_view text)
 {
-    const std::string s = normalized(text);
+    std::string s = normalized(text);
     if (s == "UTF8" || s == "65001")
         return CodePage::Utf8;
-    if (s == "1252" || s == "ANSI1252" || s == "CP1252" || s == "WINDOWS1252")
-        return CodePage::Cp1252;
-    if (s == "437" || s == "OEM437" || s == "CP437" || s == "IBM437")
-        return CodePage::Cp437;
-    if (s == "850" || s == "OEM850" || s == "CP850" || s == "IBM850")
-        return CodePage::Cp850;
     if (s == "ISO88591" || s == "88591" || s == "LATIN1" || s == "28591")
         return CodePage::Latin1;
+    if (s == "SJIS" || s == "SHIFTJIS" || s == "MSKANJI")
+        return CodePage::Cp932;
+    if (s == "GBK" || s == "GB2312" || s == "EUCCN")
+        return CodePage::Cp936;
+    if (s == "UHC" || s == "EUCKR" || s == "KSC5601")
+        return CodePage::Cp949;
+    if (s == "BIG5")
+        return CodePage::Cp950;
+    for (const char *prefix : {"WINDOWS", "ANSI", "OEM", "IBM", "CP", "MS", "DOS"})
+        if (s.rfind(prefix, 0) == 0 && s.size() > std::string_view(prefix).size()) {
+            s.erase(0, std::string_view(prefix).size());
+            break;
+        }
+    for (const PageInfo &p : kPages)
+        if (s == p.cpg)
+            return p.cp;
     return CodePage::Undeclared;
 }
 
@@ -224,13 +361,12 @@ std::string cpgText(CodePage cp)
 {
     switch (cp) {
     case CodePage::Utf8: return "UTF-8";
-    case CodePage::Cp437: return "437";
-    case CodePage::Cp850: return "850";
-    case CodePage::Cp1252: return "1252";
     case CodePage::Latin1: return "ISO-8859-1";
     case CodePage::Undeclared: return "";
+    default: break;
     }
-    return "";
+    const PageInfo *p = pageInfo(cp);
+    return p ? p->cpg : "";
 }
 
 bool isValidUtf8(std::string_view s)
@@ -265,12 +401,17 @@ std::string decodeText(CodePage cp, std::string_view bytes)
     case CodePage::Latin1:
         return decodeSingleByte(nullptr, bytes);
     case CodePage::Undeclared:
-        if (isValidUtf8(bytes))
-            return std::string(bytes);
-        return decodeSingleByte(kCp1252High, bytes);
+        break;
     default:
-        return decodeSingleByte(highTable(cp), bytes);
+        if (isDoubleByte(cp))
+            return decodeDoubleByte(cp, bytes);
+        if (const uint16_t *table = highTable(cp))
+            return decodeSingleByte(table, bytes);
+        break;   // no converter: read as an undeclared table is
     }
+    if (isValidUtf8(bytes))
+        return std::string(bytes);
+    return decodeSingleByte(highTable(CodePage::Cp1252), bytes);
 }
 
 bool encodeText(CodePage cp, std::string_view utf8, std::string &out, std::string &bad)
@@ -284,7 +425,10 @@ bool encodeText(CodePage cp, std::string_view utf8, std::string &out, std::strin
         out.assign(utf8);
         return true;
     }
-    const uint16_t *table = highTable(cp);
+    if (isDoubleByte(cp))
+        return encodeDoubleByte(cp, utf8, out, bad);
+    const uint16_t *table = cp == CodePage::Latin1 ? nullptr : highTable(cp);
+    const bool identity = cp == CodePage::Latin1;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         uint32_t c;
@@ -297,10 +441,10 @@ bool encodeText(CodePage cp, std::string_view utf8, std::string &out, std::strin
             out += char(c);
         } else {
             int found = -1;
-            if (!table) {
+            if (identity) {
                 if (c <= 0xFF)
                     found = int(c);
-            } else {
+            } else if (table) {
                 for (int k = 0; k < 128; ++k)
                     if (table[k] == c) {
                         found = 0x80 + k;
@@ -322,6 +466,16 @@ size_t cutAtCharacter(CodePage cp, std::string_view bytes, size_t limit)
 {
     if (bytes.size() <= limit)
         return bytes.size();
+    if (isDoubleByte(cp)) {
+        size_t at = 0;
+        while (at < bytes.size()) {
+            const size_t n = doubleByteLength(cp, uint8_t(bytes[at]));
+            if (at + n > limit)
+                break;
+            at += n;
+        }
+        return at;
+    }
     if (cp != CodePage::Utf8 && cp != CodePage::Undeclared)
         return limit;
     size_t n = limit;

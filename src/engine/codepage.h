@@ -1,5 +1,9 @@
 // Text conversion between UTF-8 (what the engine's callers use) and the code
-// pages dBase tables are stored in: small tables of our own, no iconv.
+// pages dBase tables are stored in, through the C library's iconv: a
+// single-byte code page is read into a table once, double-byte code pages
+// (932, 936, 949, 950) are converted as they come. A code page the C library
+// has no converter for is read as an undeclared table is, and refuses text
+// beyond ASCII.
 #pragma once
 
 #include "table.h"
@@ -17,7 +21,8 @@ CodePage codePageOfDriver(uint8_t driver);
 // which have none: their .cpg names them).
 uint8_t driverOfCodePage(CodePage cp);
 // Code page named by the contents of a .cpg file ("UTF-8", "1252", "ANSI 1252",
-// "437", "850", "ISO-8859-1", "88591", ...); Undeclared when not understood.
+// "437", "OEM 866", "CP1251", "WINDOWS-1250", "ISO-8859-1", "88591", "SJIS",
+// "GBK", "BIG5", ...); Undeclared when not understood.
 CodePage codePageOfCpg(std::string_view text);
 // What we write into a .cpg file.
 std::string cpgText(CodePage cp);
@@ -30,7 +35,7 @@ std::string decodeText(CodePage cp, std::string_view bytes);
 bool encodeText(CodePage cp, std::string_view utf8, std::string &out, std::string &bad);
 
 // Length of the longest prefix of `bytes` (at most `limit`) that does not end
-// inside a character of the code page (UTF-8 is the only multi-byte one).
+// inside a character of the code page (UTF-8 and the double-byte ones).
 size_t cutAtCharacter(CodePage cp, std::string_view bytes, size_t limit);
 
 bool isValidUtf8(std::string_view s);

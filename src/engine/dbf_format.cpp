@@ -2,7 +2,10 @@
 
 #include "errors.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -72,25 +75,54 @@ bool isFoxPro(uint8_t version)
     return version == 0x30 || version == 0x31 || version == 0x32 || version == 0xF5 || version == 0xFB;
 }
 
+bool isDBase7(uint8_t version) { return version == 0x04 || version == 0x8C; }
+
 std::vector<Field> parseFields(std::string_view header, uint16_t recordLength, uint8_t version)
 {
     std::vector<Field> out;
     int offset = 1;
-    for (size_t pos = HeaderSize; pos + 32 <= header.size() && header[pos] != '\x0D'; pos += 32) {
+    // dBase 7: 32 more header bytes (the language driver's name and a
+    // reserved word), then 48-byte descriptors with 32-byte names.
+    const bool v7 = isDBase7(version);
+    const size_t first = v7 ? HeaderSize + 36 : HeaderSize;
+    const size_t size = v7 ? 48 : 32;
+    const size_t nameMax = v7 ? 32 : 11;
+    const size_t typeAt = v7 ? 32 : 11, widthAt = v7 ? 33 : 16, decimalsAt = v7 ? 34 : 17;
+    for (size_t pos = first; pos + size <= header.size() && header[pos] != '\x0D'; pos += size) {
         const auto *d = reinterpret_cast<const uint8_t *>(header.data() + pos);
         Field f;
         size_t nameLen = 0;
-        while (nameLen < 11 && d[nameLen] != 0)
+        while (nameLen < nameMax && d[nameLen] != 0)
             ++nameLen;
+        // Names keep the letter case they were stored in; lookups by name
+        // ignore case.
         f.desc.name.assign(reinterpret_cast<const char *>(d), nameLen);
         while (!f.desc.name.empty() && f.desc.name.back() == ' ')
             f.desc.name.pop_back();
-        for (auto &c : f.desc.name)
-            c = char(std::toupper(uint8_t(c)));
-        f.raw = char(std::toupper(d[11]));
-        f.width = d[16];
-        int decimals = d[17];
-        switch (f.raw) {
+        f.raw = char(std::toupper(d[typeAt]));
+        f.width = d[widthAt];
+        int decimals = d[decimalsAt];
+        if (v7) {
+            // The binary types of dBase 7 (read only): long and
+            // autoincrement, double, timestamp.
+            if (f.raw == 'I' || f.raw == '+') {
+                f.raw = '+';
+                f.desc.type = 'N';
+                f.writable = false;
+                decimals = 0;
+            } else if (f.raw == 'O') {
+                f.desc.type = 'N';
+                f.writable = false;
+                decimals = std::min(decimals, 15);
+            } else if (f.raw == '@') {
+                f.desc.type = 'D';
+                f.writable = false;
+                decimals = 0;
+            }
+        }
+        switch (v7 && !f.writable ? '\0' : f.raw) {
+        case '\0':
+            break;
         case 'C':
             // Wide character fields keep the high byte of the width in the decimals byte.
             f.width += decimals * 256;
@@ -136,6 +168,8 @@ std::vector<Field> parseFields(std::string_view header, uint16_t recordLength, u
             throw EngineError(ErrorCode::Corrupt, "Field " + f.desc.name + " has an impossible memo width");
         if (f.width <= 0)
             throw EngineError(ErrorCode::Corrupt, "Field " + f.desc.name + " has no width");
+        if ((f.raw == '+' && f.width != 4) || ((f.raw == 'O' || f.raw == '@') && f.width != 8))
+            throw EngineError(ErrorCode::Corrupt, "Field " + f.desc.name + " has an impossible width");
         f.desc.width = f.width;
         f.desc.decimals = decimals;
         f.offset = offset;
@@ -144,9 +178,69 @@ std::vector<Field> parseFields(std::string_view header, uint16_t recordLength, u
             throw EngineError(ErrorCode::Corrupt, "The field descriptors do not fit the record length");
         out.push_back(std::move(f));
     }
-    if (out.empty())
-        throw EngineError(ErrorCode::Corrupt, "The table has no fields");
+    // A table without fields is an empty table, not a damaged one.
     return out;
+}
+
+namespace {
+
+uint64_t be64(const uint8_t *p)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// dBase 7 stores doubles so that their bytes sort like their values: the
+// sign bit set for positive numbers, every bit inverted for negative ones.
+// All zero bytes: no value.
+std::optional<double> dBase7Double(const uint8_t *p)
+{
+    uint64_t v = be64(p);
+    if (v == 0)
+        return std::nullopt;
+    v = (v & 0x8000000000000000ull) ? v ^ 0x8000000000000000ull : ~v;
+    double d;
+    std::memcpy(&d, &v, 8);
+    return d;
+}
+
+} // namespace
+
+bool dBase7Blank(char raw, std::string_view bytes)
+{
+    if (raw != '+' && raw != 'O' && raw != '@')
+        return false;
+    for (char c : bytes)
+        if (c != 0)
+            return false;
+    return true;
+}
+
+Value dBase7Value(char raw, std::string_view bytes, int decimals)
+{
+    const auto *u = reinterpret_cast<const uint8_t *>(bytes.data());
+    if (raw == '+') {
+        if (bytes.size() < 4 || dBase7Blank(raw, bytes.substr(0, 4)))
+            return Value::numeric(Decimal());
+        const uint32_t v = (uint32_t(u[0]) << 24 | uint32_t(u[1]) << 16 | uint32_t(u[2]) << 8 | u[3]) ^ 0x80000000u;
+        return Value::numeric(Decimal::fromInteger(int32_t(v)));
+    }
+    if (bytes.size() < 8)
+        return raw == '@' ? Value::ofDate(0) : Value::numeric(Decimal());
+    const auto d = dBase7Double(u);
+    if (raw == '@') {
+        // Milliseconds since the start of Julian day 0; the date part is kept.
+        if (!d || *d <= 0)
+            return Value::ofDate(0);
+        return Value::ofDate(JulianDay(std::floor(*d / 86400000.0)));
+    }
+    if (!d || !std::isfinite(*d))
+        return Value::numeric(Decimal());
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 15), *d);
+    return Value::numeric(Decimal::parse(buf).value_or(Decimal()));
 }
 
 std::vector<FieldDescriptor> normalizeFields(const std::vector<FieldDescriptor> &fields)

@@ -57,9 +57,22 @@ struct Field {
     bool writable = true;  // false for foreign types we only read
 };
 
-// Parses the descriptors of a header (`header` holds headerLength bytes).
-// Throws Corrupt for descriptors that do not fit the record length.
+// dBase 7 tables (version 0x04, or 0x8C with a memo file): read, not written.
+bool isDBase7(uint8_t version);
+
+// Parses the descriptors of a header (`header` holds headerLength bytes):
+// 32-byte descriptors, or dBase 7's 48-byte ones after its longer header.
+// Field names keep their letter case. No descriptors: no fields (an empty
+// table). Throws Corrupt for descriptors that do not fit the record length.
+// dBase 7's binary types get the raw letters '+' (long and autoincrement:
+// type N), 'O' (double: type N) and '@' (timestamp: type D), read only.
 std::vector<Field> parseFields(std::string_view header, uint16_t recordLength, uint8_t version);
+
+// The value of a dBase 7 binary field ('+', 'O', '@'); all zero bytes read
+// as zero or the blank date.
+Value dBase7Value(char raw, std::string_view bytes, int decimals);
+// True for a dBase 7 binary field holding no value (all zero bytes).
+bool dBase7Blank(char raw, std::string_view bytes);
 
 // Validates and completes descriptors for a new table (upper-case names,
 // fixed widths). Throws InvalidArgument with a clear message.

@@ -109,7 +109,12 @@ int cmdInfo(const std::vector<std::string> &a, std::ostream &out)
     out << "Record length: " << i.recordLength << "\n";
     out << "Code page:     " << codePageName(i.codePage) << " (language driver " << hexByte(i.languageDriver)
         << ")\n";
-    if (i.memoPath.empty())
+    bool memoFields = false;
+    for (const auto &f : c->fields())
+        memoFields = memoFields || f.type == 'M' || f.type == 'B';
+    if (i.memoPath.empty() && memoFields)
+        out << "Memo file:     missing (the memo fields cannot be read)\n";
+    else if (i.memoPath.empty())
         out << "Memo file:     none\n";
     else
         out << "Memo file:     " << i.memoPath << " (" << memoKindName(i.memoKind) << ", block size "
@@ -180,13 +185,27 @@ int cmdDump(const std::vector<std::string> &a, std::ostream &out)
     for (const auto &f : c->fields())
         row.push_back(f.name);
     writeCsvRow(out, row);
+    // A table whose memo file is missing still dumps its other fields; the
+    // memo values that could not be read are counted and reported.
+    uint64_t lostMemos = 0;
+    std::string lostWhy;
     bool on = c->first();
     while (on) {
         row.clear();
         if (deleted)
             row.push_back(c->isDeleted() ? "T" : "F");
-        for (int f = 0; f < c->fieldCount(); ++f)
-            row.push_back(fieldToCsv(*c, f));
+        for (int f = 0; f < c->fieldCount(); ++f) {
+            try {
+                row.push_back(fieldToCsv(*c, f));
+            } catch (const EngineError &e) {
+                const char type = c->fields()[size_t(f)].type;
+                if (e.code() != ErrorCode::NotFound || (type != 'M' && type != 'B'))
+                    throw;
+                row.emplace_back();
+                ++lostMemos;
+                lostWhy = e.what();
+            }
+        }
         writeCsvRow(out, row);
         c->next();
         on = c->hasRecord() && !c->eof();
@@ -194,6 +213,8 @@ int cmdDump(const std::vector<std::string> &a, std::ostream &out)
     out.flush();
     if (!out)
         throw std::runtime_error("cannot write the output");
+    if (lostMemos > 0)
+        std::cerr << "dbftool: " << lostMemos << " memo values could not be read (" << lostWhy << ")\n";
     return 0;
 }
 

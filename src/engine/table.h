@@ -60,9 +60,17 @@ enum class OpenMode { Shared, Exclusive, ReadOnly };
 //  Undeclared: a foreign table with neither a .cpg nor a known language
 //  driver byte: stored text that is valid UTF-8 reads as UTF-8, other text as
 //  cp1252; text is written as UTF-8.
-enum class CodePage { Utf8, Cp437, Cp850, Cp1252, Latin1, Undeclared };
+// The DOS, Windows and East Asian code pages that dBase and FoxPro language
+// drivers name are converted through the C library's iconv (codepage.h).
+enum class CodePage {
+    Utf8, Cp437, Cp850, Cp1252, Latin1, Undeclared,
+    Cp620, Cp737, Cp852, Cp857, Cp860, Cp861, Cp862, Cp863, Cp864, Cp865, Cp866, Cp874, Cp895,
+    Cp1250, Cp1251, Cp1253, Cp1254, Cp1255, Cp1256, Cp1257,
+    Cp932, Cp936, Cp949, Cp950,
+};
 
-// Name for messages: "UTF-8", "cp437", "cp850", "cp1252", "ISO-8859-1", "undeclared".
+// Name for messages: "UTF-8", "cp437", "cp850", "cp1252", "ISO-8859-1",
+// "undeclared", "cp1251", ...
 const char *codePageName(CodePage cp);
 
 struct CreateOptions {

@@ -18,6 +18,8 @@ bool Cursor::isBlank(int i) const
     }
     if (f.raw == 'I' || f.raw == 'Y' || f.raw == 'T' || f.raw == 'B')
         return false;
+    if (f.raw == '+' || f.raw == 'O' || f.raw == '@')
+        return dbf::dBase7Blank(f.raw, std::string_view(d->rec).substr(size_t(f.offset), size_t(f.width)));
     return dbf::allBlank(std::string_view(d->rec).substr(size_t(f.offset), size_t(f.width)));
 }
 
@@ -30,6 +32,14 @@ std::string Cursor::getText(int i) const
         return std::string(dbf::trim(raw));
     case 'I': case 'Y':
         return d->t->fieldValue(d->rec, i, nullptr).number.toString(f.desc.decimals);
+    case '+': case 'O':
+        if (dbf::dBase7Blank(f.raw, raw))
+            return std::string();
+        return d->t->fieldValue(d->rec, i, nullptr).number.toString(f.desc.decimals);
+    case '@': {
+        const JulianDay jd = d->t->fieldValue(d->rec, i, nullptr).date;
+        return jd ? dbf::formatDate(jd) : std::string();
+    }
     case 'B':
         if (f.desc.type == 'F')
             return d->t->fieldValue(d->rec, i, nullptr).number.toString(f.desc.decimals);

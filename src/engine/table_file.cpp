@@ -129,18 +129,24 @@ TableFile::~TableFile()
         registry.erase(it);
 }
 
-void TableFile::init(Fd f, bool /*wantWrite*/)
+void TableFile::init(Fd f, bool wantWrite)
 {
     fd = std::move(f);
     uint8_t b[dbf::HeaderSize];
     if (preadSome(fd.get(), b, sizeof b, 0, path) < sizeof b)
         throw EngineError(ErrorCode::Corrupt, "The table " + path + " is too short to be a dBase table");
     header = dbf::parseHeader(b);
-    if (header.version == 0x04 || header.version == 0x8C)
-        throw EngineError(ErrorCode::Corrupt, "The table " + path + " is a dBase 7 table, which is not supported");
-    if (!knownVersion(header.version))
+    // dBase 7 tables are read (import, dump), never written.
+    const bool v7 = dbf::isDBase7(header.version);
+    if (v7 && wantWrite)
+        throw EngineError(ErrorCode::ReadOnly, "The table " + path + " is a dBase 7 table: it can only be opened read-only");
+    if (v7)
+        writable = false;
+    if (!v7 && !knownVersion(header.version))
         throw EngineError(ErrorCode::Corrupt, "The file " + path + " is not a dBase table");
-    if (header.headerLength < dbf::HeaderSize + 32 + 1 || header.recordLength < 2)
+    // A table without fields has a header of 33 bytes (68 for dBase 7) and
+    // records of the deletion flag alone.
+    if (header.headerLength < dbf::HeaderSize + (v7 ? 36 : 0) + 1 || header.recordLength < 1)
         throw EngineError(ErrorCode::Corrupt, "The table " + path + " has a damaged header");
     std::string hb(header.headerLength, '\0');
     if (preadSome(fd.get(), hb.data(), hb.size(), 0, path) < hb.size())
@@ -564,6 +570,8 @@ Value TableFile::fieldValue(std::string_view rec, int field, const PendingMemos 
         return Value::ofDate(dbf::parseDate(raw));
     case 'T':
         return Value::ofDate(raw.size() >= 4 ? JulianDay(int32_t(dbf::le32(u))) : 0);
+    case '+': case 'O': case '@':
+        return dbf::dBase7Value(f.raw, raw, f.desc.decimals);
     case 'L':
         return Value::ofLogical(!raw.empty() && std::strchr("TtYy", raw[0]) != nullptr && raw[0] != 0);
     case 'M':

@@ -1,0 +1,177 @@
+#include "exchange_commands.h"
+
+#include "field_layout.h"
+#include "filter_list.h"
+#include "settings.h"
+#include "sort_order.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+
+namespace qb::exchange {
+
+namespace {
+
+const char *const kExportFileTitle = "Enter/Select Export File Name";
+const char *const kImportFileTitle = "Enter/Select Import File Name";
+
+int Exec(TExchangeEnv &env, QDialog &dlg)
+{
+    return env.RunDialog ? env.RunDialog(dlg) : dlg.exec();
+}
+
+std::optional<QString> ChooseTextFile(TExchangeEnv &env, const QString &title, bool save)
+{
+    if (env.ChooseTextFile)
+        return env.ChooseTextFile(title, save);
+    const QString filter = QStringLiteral("Text files (*.TXT *.txt)");
+    const QString dir = store::Settings().SettingsDir;
+    const QString path = save ? QFileDialog::getSaveFileName(env.Window, title, dir, filter)
+                              : QFileDialog::getOpenFileName(env.Window, title, dir, filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+// The main window is disabled while the copy runs and enabled and activated
+// again afterwards, however the copy ends.
+class TWindowDisabled {
+public:
+    explicit TWindowDisabled(QWidget *w) : w_(w), was_(w && w->isEnabled())
+    {
+        if (w_)
+            w_->setEnabled(false);
+    }
+    ~TWindowDisabled()
+    {
+        if (w_ && was_) {
+            w_->setEnabled(true);
+            w_->activateWindow();
+        }
+    }
+
+private:
+    QPointer<QWidget> w_;
+    bool was_;
+};
+
+QVector<TFieldEntry> FieldsOf(store::TTable &table)
+{
+    QVector<int> pictures;
+    int count = 0;
+    if (table.Active()) {
+        const auto &fields = table.Cursor().fields();
+        count = int(fields.size());
+        for (int f = 0; f < count; ++f)
+            if (fields[size_t(f)].type == 'B')
+                pictures.append(f);
+    }
+    return ExchangeableFields(store::FieldLabels(), count, pictures);
+}
+
+std::optional<TExchangeFormat> RunOptions(TExchangeEnv &env, bool isExport, store::TTable &table)
+{
+    TExpImpDlg dlg(isExport, FieldsOf(table), env.Help, env.Window);
+    if (Exec(env, dlg) != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.Format();
+}
+
+std::optional<QString> RunSelectFile(TExchangeEnv &env, const QString &title, int topic)
+{
+    TSelectFileDlg dlg(title, EnsureExpImpDir(), env.Help, topic, env.Window);
+    if (Exec(env, dlg) != QDialog::Accepted)
+        return std::nullopt;
+    const QString name = dlg.FileName->text().trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+TExportView ViewOf(store::TTableSet &tables)
+{
+    TExportView view;
+    view.RecordTable = &tables.RecordTable;
+    view.Order = &store::SortOrder();
+    view.State = store::TFilterState(store::FilterList().FilterState);
+    return view;
+}
+
+} // namespace
+
+void RunExport(TExchangeEnv &env)
+{
+    store::TTableSet *tables = env.Tables ? env.Tables() : nullptr;
+    if (!tables || !tables->RecordTable.Active() || !env.Messages)
+        return;
+    bool dbf = false;
+    {
+        TImportSourceDlg source(true, env.Help, env.Window);
+        if (Exec(env, source) != QDialog::Accepted)
+            return;
+        dbf = source.DbfChosen();
+    }
+    const QString title = QString::fromLatin1(kExportFileTitle);
+    if (dbf) {
+        const auto name = RunSelectFile(env, title, kExportHelpTopic);
+        if (!name)
+            return;
+        TWindowDisabled disabled(env.Window);
+        TExchangeProgressDlg progress(env.Window);
+        if (env.OnProgress)
+            env.OnProgress(progress);
+        ExportDbf(ViewOf(*tables), *name, &progress, *env.Messages);
+        return;
+    }
+    const auto format = RunOptions(env, true, tables->RecordTable);
+    if (!format || !format->Usable())
+        return;
+    const auto path = ChooseTextFile(env, title, true);
+    if (!path)
+        return;
+    TWindowDisabled disabled(env.Window);
+    TExchangeProgressDlg progress(env.Window);
+    if (env.OnProgress)
+        env.OnProgress(progress);
+    ExportText(ViewOf(*tables), *path, *format, env.Formats, &progress, *env.Messages);
+}
+
+void RunImport(TExchangeEnv &env)
+{
+    store::TTableSet *tables = env.Tables ? env.Tables() : nullptr;
+    if (!tables || !tables->RecordTable.Active() || !env.Messages)
+        return;
+    bool dbf = false;
+    {
+        TImportSourceDlg source(false, env.Help, env.Window);
+        if (Exec(env, source) != QDialog::Accepted)
+            return;
+        dbf = source.DbfChosen();
+    }
+    const QString title = QString::fromLatin1(kImportFileTitle);
+    if (dbf) {
+        const auto name = RunSelectFile(env, title, kImportHelpTopic);
+        if (!name)
+            return;
+        TWindowDisabled disabled(env.Window);
+        TExchangeProgressDlg progress(env.Window);
+        if (env.OnProgress)
+            env.OnProgress(progress);
+        ImportDbf(tables->RecordTable, *name, &progress, *env.Messages);
+        return;
+    }
+    const auto format = RunOptions(env, false, tables->RecordTable);
+    if (!format || !format->Usable())
+        return;
+    const auto path = ChooseTextFile(env, title, false);
+    if (!path)
+        return;
+    TWindowDisabled disabled(env.Window);
+    TExchangeProgressDlg progress(env.Window);
+    if (env.OnProgress)
+        env.OnProgress(progress);
+    ImportText(tables->RecordTable, *path, *format, env.Formats, &progress, *env.Messages);
+}
+
+} // namespace qb::exchange
