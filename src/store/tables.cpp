@@ -554,7 +554,7 @@ TRecordOpen OpenRecordTable(TTableSet &tables, const QString &name)
 
 } // namespace
 
-bool OpenAllTables(TTableSet &tables)
+bool OpenAllTables(TTableSet &tables, bool fallBackToDefault)
 {
     TMessages &messages = *tables.Messages;
     TViewHooks &hooks = *tables.Hooks;
@@ -625,7 +625,7 @@ bool OpenAllTables(TTableSet &tables)
     // The record table. One named by the settings that cannot be used gives
     // way to the default database, so that the next start is not refused too.
     if (OpenRecordTable(tables, s.CurrentTableName) != TRecordOpen::Opened) {
-        if (s.CurrentTableName.compare(kDefaultTableName, Qt::CaseInsensitive) == 0)
+        if (!fallBackToDefault || s.CurrentTableName.compare(kDefaultTableName, Qt::CaseInsensitive) == 0)
             return false;
         s.CurrentTableName = kDefaultTableName;
         if (OpenRecordTable(tables, s.CurrentTableName) != TRecordOpen::Opened)

@@ -176,7 +176,11 @@ void CreateCatalog();
 // table that fails, after showing its message. A table whose file exists but
 // will not open is never replaced by an empty one: the step fails instead
 // (the record table first gets its lost index restored, as EnsureOpen does).
-bool OpenAllTables(TTableSet &tables);
+// With fallBackToDefault (the start of the program) a record table named by
+// the settings that fails to open gives way to "data.dbf" of the same
+// directory (CurrentTableName is changed to it), so that the last-used
+// setting cannot keep the program from starting.
+bool OpenAllTables(TTableSet &tables, bool fallBackToDefault = false);
 // Closes the copy buffer, the record table and the catalog.
 void CloseAllTables(TTableSet &tables);
 

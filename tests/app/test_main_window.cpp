@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -142,6 +143,21 @@ TEST_F(MainWindowTest, SavedPlacementIsAppliedWithANarrowRecordPageWidened)
     EXPECT_EQ(saved->Width, 900);
     EXPECT_EQ(saved->Height, 500);
     EXPECT_EQ(saved->RightPageWidth, 230);
+}
+
+// A wnd.dat of huge numbers gives a window that fits the screen, at once.
+TEST_F(MainWindowTest, HugePlacementIsFittedToTheScreen)
+{
+    RunOnce();
+    Write(dataDir + "/wnd.dat", app::EncodeWindowPlacement({50000, 50000, 2147483647, 2147483647, 2147483647}));
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_LE(window->width(), area.width());
+    EXPECT_LE(window->height(), area.height());
+    EXPECT_TRUE(area.contains(window->pos())) << window->pos().x() << "," << window->pos().y();
+    EXPECT_LE(window->RightPageWidth(), window->width());
+    window->close();
 }
 
 TEST_F(MainWindowTest, RefusedSettleKeepsTheWindowOpenAndWritesNothing)

@@ -96,7 +96,11 @@ TEST_F(DamagedTablesTest, ForeignTableIsRefusedAndTheDefaultDatabaseUsed)
         Settings().CurrentTableName = name;
         ScriptedMessages m;
         auto tables = CreateTableObjects(m);
-        ASSERT_TRUE(OpenAllTables(*tables));
+        EXPECT_FALSE(OpenAllTables(*tables));   // choosing it later: refused, nothing else opened
+        EXPECT_EQ(Settings().CurrentTableName, name);
+        tables = CreateTableObjects(m);
+        m.shown.clear();
+        ASSERT_TRUE(OpenAllTables(*tables, true));   // at start: the default database instead
         ASSERT_EQ(m.shown.size(), 1u) << m.Texts().join(" | ").toStdString();
         EXPECT_TRUE(m.shown[0].Text.startsWith("Could not Open the database!\r" + Db(name)));
         EXPECT_EQ(m.shown[0].Kind, MessageKind::Error);
