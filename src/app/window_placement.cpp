@@ -59,7 +59,8 @@ TWindowPlacement FitWindowPlacement(const TWindowPlacement &placement, const QRe
     p.Height = fit(p.Height, minimum.height(), available.height());
     p.Left = fit(p.Left, available.left(), qint64(available.left()) + available.width() - p.Width);
     p.Top = fit(p.Top, available.top(), qint64(available.top()) + available.height() - p.Height);
-    p.RightPageWidth = std::min(p.RightPageWidth, p.Width);
+    // The list page keeps as much room as the record page's least width.
+    p.RightPageWidth = std::min(p.RightPageWidth, std::max(p.Width - kMinRightPageWidth, kMinRightPageWidth));
     return p;
 }
 

@@ -43,7 +43,8 @@ bool SaveWindowPlacement(const QString &settingsDir, const TWindowPlacement &pla
 // A saved placement made to fit the screen: the size no larger than the
 // available area and no smaller than the window's least size (the area
 // wins where they disagree), the window moved inside the area, and the
-// right-page width no wider than the window. Huge or far-off numbers in
+// right-page width leaving the list page at least kMinRightPageWidth (when
+// the window is wide enough for both). Huge or far-off numbers in
 // wnd.dat thus give a window on screen.
 TWindowPlacement FitWindowPlacement(const TWindowPlacement &placement, const QRect &available, const QSize &minimum);
 

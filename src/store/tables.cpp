@@ -533,6 +533,14 @@ TRecordOpen OpenRecordTable(TTableSet &tables, const QString &name)
         hooks.OnRecordTableOpened(records, false);
         return TRecordOpen::Opened;
     }
+    // Something that is not a table under its name (a directory): no new
+    // table can take its place, and none is announced.
+    for (const QString &present : TableFilesPresent(s.DatabaseDir, name)) {
+        if (present.compare(name, Qt::CaseInsensitive) == 0) {
+            messages.Error("Could not Open the database!" + InTheWay(name));
+            return TRecordOpen::Failed;
+        }
+    }
     messages.Warning(QStringLiteral("Could not Open the database! A new database will be created."));
     try {
         if (!CreateMissing(name, DataTemplateName, messages, [&name] { CreateFromTemplate(name, true); })) {

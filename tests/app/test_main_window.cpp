@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, HugePlacementIsFittedToTheScreen)
     EXPECT_LE(window->width(), area.width());
     EXPECT_LE(window->height(), area.height());
     EXPECT_TRUE(area.contains(window->pos())) << window->pos().x() << "," << window->pos().y();
-    EXPECT_LE(window->RightPageWidth(), window->width());
+    EXPECT_LE(window->RightPageWidth(), window->width() - app::kMinRightPageWidth);
     window->close();
 }
 

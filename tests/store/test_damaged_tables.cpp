@@ -163,8 +163,9 @@ TEST_F(DamagedTablesTest, CreatingNeverOverwritesFilesOfTheTable)
     auto tables = CreateTableObjects(m);
     EXPECT_FALSE(OpenAllTables(*tables));
     tables.reset();
-    ASSERT_FALSE(m.shown.empty());
-    EXPECT_TRUE(m.shown.back().Text.startsWith("Could not Open the new database!")) << m.Texts().join(" | ").toStdString();
+    ASSERT_EQ(m.shown.size(), 1u) << m.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(m.shown[0].Text.startsWith("Could not Open the database!\r" + Db("data.dbf") + " is in the way"))
+        << m.shown[0].Text.toStdString();
     EXPECT_EQ(ReadAll(Db("data.dbt")), memos);
     EXPECT_EQ(ReadAll(Db("data.mdx")), index);
     EXPECT_TRUE(QFileInfo(Db("data.dbf")).isDir());
