@@ -9,6 +9,7 @@
 #include "list_page_logic.h"
 #include "record_page.h"
 #include "settings.h"
+#include "settings_files.h"
 #include "sort_button.h"
 #include "sort_dlg.h"
 #include "sort_order.h"
@@ -157,6 +158,34 @@ TEST_F(MainWindowTest, HugePlacementIsFittedToTheScreen)
     EXPECT_LE(window->height(), area.height());
     EXPECT_TRUE(area.contains(window->pos())) << window->pos().x() << "," << window->pos().y();
     EXPECT_LE(window->RightPageWidth(), window->width() - app::kMinRightPageWidth);
+    window->close();
+}
+
+// Settings naming the catalog as the record table: refused once with a
+// message, the default database opens instead, and the next start is clean.
+TEST_F(MainWindowTest, RecordTableThatIsNotOneGivesWayToTheDefault)
+{
+    RunOnce();
+    store::TSettings &s = Settings();
+    s.SettingsDir = s.DatabaseDir = dataDir;
+    s.CurrentTableName = "master.dbf";
+    ASSERT_TRUE(store::SaveDatabaseOptions());
+    Settings() = store::TSettings();
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->DatabaseOpen());
+    EXPECT_EQ(Settings().CurrentTableName, "data.dbf");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].Text.startsWith("Could not Open the database!"));
+    window->Commands.Exit->trigger();
+    program->Finish();
+    program.reset();
+    messages.shown.clear();
+    Settings() = store::TSettings();
+    window = Start();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->DatabaseOpen());
+    EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join(" | ").toStdString();
     window->close();
 }
 
