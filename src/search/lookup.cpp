@@ -2,6 +2,7 @@
 
 #include "paths.h"
 #include "settings.h"
+#include "tables.h"
 #include "table.h"
 
 #include <QFile>
@@ -18,7 +19,15 @@ namespace {
 
 std::unique_ptr<Cursor> OpenList(const QString &dir, const QString &fileName)
 {
-    return Cursor::open(store::JoinPath(dir, fileName).toStdString());
+    const QString path = store::JoinPath(dir, fileName);
+    try {
+        return Cursor::open(path.toStdString());
+    } catch (const EngineError &e) {
+        // A lost index is put back from the template's, then rebuilt from the list.
+        if (e.code() != engine::ErrorCode::NotFound || !store::RestoreMissingIndex(path, "list.mdx"))
+            throw;
+        return Cursor::open(path.toStdString());
+    }
 }
 
 } // namespace
