@@ -286,6 +286,40 @@ void CreateCatalog()
                       Std(FindFileNoCase(Settings().DatabaseDir, kCatalogFile)));
 }
 
+namespace {
+
+// Adds the permanent `tags` an index set aside as damaged has lost, when
+// exclusive use can be had; the table is reopened as it was (no tag).
+void AddMissingTags(TTable &table, std::span<const TTagSpec> tags)
+{
+    std::vector<TTagSpec> missing;
+    const std::vector<engine::TagDef> present = table.Cursor().tags();
+    for (const TTagSpec &tag : tags) {
+        const bool found = std::any_of(present.begin(), present.end(), [&](const engine::TagDef &d) {
+            return QString::fromStdString(d.name).compare(QLatin1String(tag.Name), Qt::CaseInsensitive) == 0;
+        });
+        if (!found)
+            missing.push_back(tag);
+    }
+    if (missing.empty() || table.ReadOnly || table.Exclusive)
+        return;
+    const QString wanted = table.IndexName;
+    table.Close();
+    try {
+        auto c = Cursor::open(Std(table.Path()), engine::OpenMode::Exclusive);
+        for (const TTagSpec &tag : missing)
+            c->addTag({tag.Name, tag.Expression, tag.Descending});
+        c->close();
+    } catch (const EngineError &) {
+        // Someone else has it open: it goes on without them.
+    }
+    table.IndexName.clear();
+    table.Open();
+    table.IndexName = wanted;
+}
+
+} // namespace
+
 bool OpenWithIndexRecovery(TTable &table, const char *templateIndex, std::span<const TTagSpec> tags,
                            TMessages &messages)
 {
@@ -306,30 +340,7 @@ bool OpenWithIndexRecovery(TTable &table, const char *templateIndex, std::span<c
     if (!ok)
         return false;
     try {
-        // Tags lost with an index the engine set aside as damaged.
-        std::vector<TTagSpec> missing;
-        const std::vector<engine::TagDef> present = table.Cursor().tags();
-        for (const TTagSpec &tag : tags) {
-            const bool found = std::any_of(present.begin(), present.end(), [&](const engine::TagDef &d) {
-                return QString::fromStdString(d.name).compare(QLatin1String(tag.Name), Qt::CaseInsensitive) == 0;
-            });
-            if (!found)
-                missing.push_back(tag);
-        }
-        if (!missing.empty() && !table.ReadOnly && !table.Exclusive) {
-            table.Close();
-            try {
-                auto c = Cursor::open(Std(table.Path()), engine::OpenMode::Exclusive);
-                for (const TTagSpec &tag : missing)
-                    c->addTag({tag.Name, tag.Expression, tag.Descending});
-                c->close();
-            } catch (const EngineError &) {
-                // Someone else has it open: it goes on without them.
-            }
-            table.IndexName.clear();
-            table.Open();
-            table.IndexName = wanted;
-        }
+        AddMissingTags(table, tags);
         if (!wanted.isEmpty())
             table.Cursor().selectTag(Std(wanted));
     } catch (const EngineError &) {
@@ -494,13 +505,16 @@ TRecordOpen OpenRecordTable(TTableSet &tables, const QString &name)
     // One that exists but will not open is left alone (it holds the user's
     // records); only a missing one is made anew.
     if (TableExists(s.DatabaseDir, name)) {
-        // A lost index is put back before the open is tried again.
-        bool ok = OpenWithIndexRecovery(records, TemplateIndexName, RecordTags, messages);
+        // A lost index is put back before the open is tried again; the
+        // permanent tags are added again only to a table of our layout.
+        bool ok = OpenWithIndexRecovery(records, TemplateIndexName, {}, messages);
         QString detail;
         TLayoutMatch match = TLayoutMatch::Same;
         if (ok) {
             try {
                 match = CheckRecordLayout(records.Cursor(), &detail);
+                if (match == TLayoutMatch::Same)
+                    AddMissingTags(records, RecordTags);
                 if (match == TLayoutMatch::Damaged) {
                     // Read through the wrong layout a write would spoil every
                     // record: nothing of it is written.

@@ -175,7 +175,11 @@ void CreateCatalog();
 // entry) and calls Hooks->OnAllTablesOpened(). Stops with false at the first
 // table that fails, after showing its message. A table whose file exists but
 // will not open is never replaced by an empty one: the step fails instead
-// (the record table first gets its lost index restored, as EnsureOpen does).
+// (each table first gets a lost index restored, see OpenWithIndexRecovery).
+// The record table's layout is checked (CheckRecordLayout): a Foreign table
+// is refused with "Could not Open the database!" and the reason; a Damaged
+// one is opened read-only (RecordTable.ReadOnly) with one warning. What the
+// engine set aside on the way (a refused switch journal) is shown at the end.
 // With fallBackToDefault (the start of the program) a record table named by
 // the settings that fails to open gives way to "data.dbf" of the same
 // directory (CurrentTableName is changed to it), so that the last-used
