@@ -255,7 +255,12 @@ void TListPageLogic::RefreshList()
                     row.Columns.append(column);
                 }
                 row.HasRecord = true;
-                row.EntryNo = c.getDecimal(0).truncated();
+                // An entry number that does not read matches no record.
+                try {
+                    row.EntryNo = c.getDecimal(0).truncated();
+                } catch (const EngineError &) {
+                    row.EntryNo = -2;
+                }
                 if (current >= 0 && row.EntryNo == current)
                     SelectedRow = r;
                 c.next();

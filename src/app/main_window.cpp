@@ -139,7 +139,7 @@ TForm3::TForm3(store::TMessages &messages, store::TViewHooks *hooks, QWidget *pa
     ListPage->TellarHeader1->LoadHeader(HeaderFilePath());
     store::InstallHeaderTemplateKind(&ListPage->TellarHeader1->Layout());
 
-    databaseOpen_ = store::OpenAllTables(*tables_);
+    databaseOpen_ = store::OpenAllTables(*tables_, true);
     if (databaseOpen_) {
         UpdateCaption();
         RegisterStateSavers();
@@ -149,7 +149,9 @@ TForm3::TForm3(store::TMessages &messages, store::TViewHooks *hooks, QWidget *pa
     SetSettleRecord([this] { return RecordPage->SettleRecord(); });
     UpdateCommandStates();
 
-    if (const std::optional<TWindowPlacement> saved = LoadWindowPlacement(store::Settings().SettingsDir)) {
+    if (std::optional<TWindowPlacement> saved = LoadWindowPlacement(store::Settings().SettingsDir)) {
+        if (const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen())
+            saved = FitWindowPlacement(*saved, shown->availableGeometry(), minimumSize().expandedTo(minimumSizeHint()));
         resize(saved->Width, saved->Height);
         move(saved->Left, saved->Top);
         if (const std::optional<int> width = RightPageWidthToApply(saved->RightPageWidth, rightPageWidth_))
@@ -296,7 +298,7 @@ void TForm3::UpdateCaption()
     } catch (const std::exception &) {
         // An unreadable catalog entry leaves the name empty.
     }
-    setWindowTitle(MainWindowCaption(name, store::IsPublicReadOnly()));
+    setWindowTitle(MainWindowCaption(name, TRecordPageLogic::ReadOnlyMode()));
 }
 
 int TForm3::RightPageWidth() const { return RightPage->isVisible() ? RightPage->width() : rightPageWidth_; }

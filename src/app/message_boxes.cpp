@@ -51,6 +51,9 @@ QMessageBox::StandardButton Run(QWidget *parent, store::MessageKind kind, const 
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(IconFor(kind), TitleFor(kind), shown, buttons, parent);
     box.setDefaultButton(defaultButton);
+    // Escape answers OK, or No; a Help button beside OK would otherwise
+    // leave the box without an escape button.
+    box.setEscapeButton(buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
     if (helpTopic != 0) {
         auto *help = new QPushButton(QObject::tr("&Help"));
         help->setProperty("helpTopic", helpTopic);

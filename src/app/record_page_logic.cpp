@@ -2,6 +2,9 @@
 
 #include "settings.h"
 
+#include <QFileInfo>
+#include <QSet>
+
 #include <algorithm>
 
 namespace qb::app {
@@ -40,6 +43,7 @@ const std::array<TFieldControlSpec, kFieldControlCount> RecordPageFields = {{
 const char *const kStatusNewRecord = "New Record";
 const char *const kStatusReadOnly = "Read Only Access";
 const char *const kStatusRecordInUse = "Read Only Access - Record In Use";
+const char *const kStatusDamagedRecord = "Read Only Access - Damaged Record";
 const char *const kStatusReadWrite = "Read/Write Access";
 
 namespace {
@@ -133,7 +137,11 @@ TRecordPageLogic::TRecordPageLogic(store::TTableSet &tables, store::TMessages &m
 
 TRecordPageLogic::~TRecordPageLogic() { CloseTable(); }
 
-bool TRecordPageLogic::ReadOnlyMode() { return store::IsPublicReadOnly(); }
+bool TRecordPageLogic::ReadOnlyMode()
+{
+    const store::TTableSet *tables = store::CurrentTables();
+    return store::IsPublicReadOnly() || (tables && tables->RecordTable.ReadOnly);
+}
 
 qint64 TRecordPageLogic::ViewCount() { return store::RecordCount(tables_.RecordTable); }
 
@@ -145,11 +153,12 @@ bool TRecordPageLogic::OpenTable()
     Table1.TableName = rt.TableName;
     Table1.IndexName.clear();
     Table1.Exclusive = false;
+    Table1.ReadOnly = rt.ReadOnly;
     Table1.BeforePost = rt.BeforePost;
     store::TTableSet *set = &tables_;
     Table1.AfterInsert = [set](Cursor &c) { store::NextEntryNumber(set->Catalog, c, set->RecordTable.TableName); };
     RecordPosition = 0;
-    IsNewRecord = IsRecordInUse = false;
+    IsNewRecord = IsRecordInUse = IsRecordDamaged = false;
     IsSettled = true;
     if (!store::OpenWithRetries(Table1, messages_))
         return false;
@@ -210,6 +219,7 @@ void TRecordPageLogic::ShowRecord(qint64 n)
     // change, a record that was shown read-only).
     CancelTable1();
     IsRecordInUse = false;
+    IsRecordDamaged = false;
     IsNewRecord = false;
     const qint64 c = ViewCount();
     if (c0 < c)
@@ -252,9 +262,24 @@ void TRecordPageLogic::LoadWithPosition(qint64 position)
                 IsRecordInUse = true;
             }
         }
-        LoadControls(Table1);
-        CurrentEntryNo = c.getDecimal(0).truncated();
-        RecordLetter = LetterOfTable1();
+        bool damaged = !LoadControls(Table1);
+        try {
+            CurrentEntryNo = c.getDecimal(0).truncated();
+        } catch (const EngineError &) {
+            CurrentEntryNo = -1;
+            damaged = true;
+        }
+        if (damaged) {
+            // A value that does not read is shown empty; written back, the
+            // empty value would replace what may still be recovered.
+            CancelTable1();
+            IsRecordInUse = IsRecordDamaged = true;
+        }
+        try {
+            RecordLetter = LetterOfTable1();
+        } catch (const EngineError &) {
+            RecordLetter = 0;
+        }
     }
     controls_.ControlsLoaded();
     loaded_ = CurrentValues();
@@ -269,6 +294,33 @@ void TRecordPageLogic::LoadWithPosition(qint64 position)
 
 void TRecordPageLogic::CorruptMemo(const Cursor &c)
 {
+    // Said once per table in a run: a damaged memo file would otherwise
+    // bring a message with every record shown.
+    static QSet<QString> reported;
+    const QString table = QString::fromStdString(c.path());
+    if (reported.contains(table))
+        return;
+    reported.insert(table);
+    QString memoFile;
+    bool fileLost = false;
+    try {
+        const std::string memoPath = const_cast<Cursor &>(c).info().memoPath;
+        const QFileInfo memo(QString::fromStdString(memoPath));
+        memoFile = memo.filePath();
+        // No memo file, or one without a single memo block.
+        fileLost = memoPath.empty() || !memo.isFile() || memo.size() <= 512;
+    } catch (const EngineError &) {
+        fileLost = true;
+    }
+    if (fileLost) {
+        if (memoFile.isEmpty())
+            memoFile = QFileInfo(table).path() + "/" + QFileInfo(table).completeBaseName() + ".dbt";
+        messages_.Error("The memo file " + memoFile + " is missing or damaged: the notes and pictures of "
+                            + QFileInfo(table).fileName() + " cannot be shown.\rIts records are shown read-only "
+                            + "with their other fields.\r" + QString::fromLatin1(kCorruptMemo2),
+                        kCorruptMemoHelpTopic);
+        return;
+    }
     QString producer;
     try {
         producer = QString::fromStdString(c.getText(FieldOf(2)));
@@ -284,6 +336,7 @@ bool TRecordPageLogic::LoadControls(TTable &table)
         return false;
     const Cursor &c = table.Cursor();
     const bool hasRecord = c.hasRecord();
+    bool sound = true;
     for (const auto &fieldSpec : RecordPageFields) {
         const int field = FieldOf(fieldSpec.Tag);
         TFieldValue v;
@@ -322,15 +375,15 @@ bool TRecordPageLogic::LoadControls(TTable &table)
                 break;
             }
         } catch (const EngineError &) {
-            if (IsBlobField(c, field)) {
+            // Shown empty; the other fields are still shown.
+            if (IsBlobField(c, field))
                 CorruptMemo(c);
-                controls_.SetValue(fieldSpec.Tag, TFieldValue());
-                return false;
-            }
+            sound = false;
+            v = TFieldValue();
         }
         controls_.SetValue(fieldSpec.Tag, v);
     }
-    return true;
+    return sound;
 }
 
 void TRecordPageLogic::ClearControls()
@@ -601,6 +654,9 @@ TRecordButtons TRecordPageLogic::Buttons() const
     const bool locked = readOnly || IsRecordInUse;
     b.FieldsEnabled = !locked;
     b.Undo = b.Delete = b.ReplaceTemplate = !locked;
+    // A damaged record may still be deleted (as its message advises).
+    if (IsRecordDamaged && !readOnly)
+        b.Delete = true;
     b.Paste = !locked && CopyBufferFilled;
     return b;
 }
@@ -611,6 +667,8 @@ QString TRecordPageLogic::StatusText() const
         return QString::fromLatin1(kStatusNewRecord);
     if (ReadOnlyMode())
         return QString::fromLatin1(kStatusReadOnly);
+    if (IsRecordDamaged)
+        return QString::fromLatin1(kStatusDamagedRecord);
     if (IsRecordInUse)
         return QString::fromLatin1(kStatusRecordInUse);
     return QString::fromLatin1(kStatusReadWrite);

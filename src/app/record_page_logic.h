@@ -114,6 +114,7 @@ struct TRecordButtons {
 extern const char *const kStatusNewRecord;
 extern const char *const kStatusReadOnly;
 extern const char *const kStatusRecordInUse;
+extern const char *const kStatusDamagedRecord;
 extern const char *const kStatusReadWrite;
 
 // A template date field holding this day (31 December 1899) loads as today
@@ -157,13 +158,18 @@ public:
     qint64 RecordPosition = 0;     // 1-based position in the view, 0: none shown
     bool IsNewRecord = false;
     bool IsRecordInUse = false;
+    // A value of the shown record did not read (a damaged memo, a number
+    // field holding letters): it is shown empty and the record read-only
+    // (IsRecordInUse is set with it), so nothing of it is written back.
+    bool IsRecordDamaged = false;
     bool IsSettled = false;
     char RecordLetter = 0;
     qint64 CurrentEntryNo = -1;
     bool CopyBufferFilled = false; // a record was copied to the copy buffer
     bool TemplateLoad = false;     // a record template is being loaded
 
-    // Read-only mode of the whole database (IsPublicReadOnly).
+    // Read-only mode of the whole database: IsPublicReadOnly, or a record
+    // table opened read-only because its layout does not match.
     static bool ReadOnlyMode();
     // The record table's current range count.
     qint64 ViewCount();
@@ -173,7 +179,8 @@ public:
     // when that is refused.
     void ShowRecord(qint64 n);
     // Copies the current record of `table` into the controls; false when a
-    // memo or picture could not be read (the message was shown).
+    // value could not be read (it is shown empty; for a memo or picture the
+    // message is shown once per table in a run).
     bool LoadControls(store::TTable &table);
     void ClearControls();
     // Writes the controls into the current record of `table` and posts it,

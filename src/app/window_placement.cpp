@@ -47,6 +47,23 @@ bool SaveWindowPlacement(const QString &settingsDir, const TWindowPlacement &pla
                                  EncodeWindowPlacement(placement));
 }
 
+TWindowPlacement FitWindowPlacement(const TWindowPlacement &placement, const QRect &available, const QSize &minimum)
+{
+    TWindowPlacement p = placement;
+    if (!available.isValid())
+        return p;
+    const auto fit = [](qint64 value, qint64 least, qint64 most) {
+        return qint32(std::clamp(value, std::min(least, most), most));
+    };
+    p.Width = fit(p.Width, minimum.width(), available.width());
+    p.Height = fit(p.Height, minimum.height(), available.height());
+    p.Left = fit(p.Left, available.left(), qint64(available.left()) + available.width() - p.Width);
+    p.Top = fit(p.Top, available.top(), qint64(available.top()) + available.height() - p.Height);
+    // The list page keeps as much room as the record page's least width.
+    p.RightPageWidth = std::min(p.RightPageWidth, std::max(p.Width - kMinRightPageWidth, kMinRightPageWidth));
+    return p;
+}
+
 std::optional<int> RightPageWidthToApply(qint32 saved, int current)
 {
     if (saved <= 0 || saved == current)

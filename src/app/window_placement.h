@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -37,6 +39,14 @@ std::optional<TWindowPlacement> LoadWindowPlacement(const QString &settingsDir);
 
 // Writes wnd.dat into `settingsDir`; false (and nothing said) when it cannot.
 bool SaveWindowPlacement(const QString &settingsDir, const TWindowPlacement &placement);
+
+// A saved placement made to fit the screen: the size no larger than the
+// available area and no smaller than the window's least size (the area
+// wins where they disagree), the window moved inside the area, and the
+// right-page width leaving the list page at least kMinRightPageWidth (when
+// the window is wide enough for both). Huge or far-off numbers in
+// wnd.dat thus give a window on screen.
+TWindowPlacement FitWindowPlacement(const TWindowPlacement &placement, const QRect &available, const QSize &minimum);
 
 // The record page width to set from a saved one: none when the saved width is
 // not positive or equals the current one; otherwise the saved width, but no

@@ -506,7 +506,26 @@ int cmdSimple(const std::vector<std::string> &a, std::ostream &out)
 
 } // namespace
 
+namespace {
+
+int runCommand(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err);
+
+} // namespace
+
 int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err)
+{
+    takeNotices();
+    const int code = runCommand(args, in, out, err);
+    // What the engine refused or repaired on its own (a switch journal set
+    // aside, ...) is said on the error stream.
+    for (const std::string &notice : takeNotices())
+        err << "dbftool: " << notice << "\n";
+    return code;
+}
+
+namespace {
+
+int runCommand(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err)
 {
     if (args.empty()) {
         err << UsageText;
@@ -541,5 +560,7 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
         return 1;
     }
 }
+
+} // namespace
 
 } // namespace qb::dbftool

@@ -106,6 +106,10 @@ void MemoFile::read(uint32_t block, std::string &out) const
         take(offset + 8, total - 8);
         return;
     }
+    // A dBase IV file marks every memo block; a block without the mark is
+    // damaged (read as text it would run on into other records' memos).
+    if (kind_ == Kind::DBase4)
+        corrupt(path_, "memo block " + std::to_string(block) + " has lost its signature");
     // dBase III style: text up to the 1A end mark (or the end of the file).
     if (const auto *p = static_cast<const char *>(std::memchr(first, 0x1A, got))) {
         out.assign(first, size_t(p - first));

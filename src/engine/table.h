@@ -121,6 +121,11 @@ void packTable(const std::string &path);
 // Rebuilds every tag from the records.
 void regenerateIndexes(const std::string &path);
 
+// What the engine did on its own to keep a table usable and the user should
+// hear about (a switch journal refused and set aside, ...): one line each,
+// oldest first, taken out of a process-wide queue.
+std::vector<std::string> takeNotices();
+
 // What `Cursor::info()` reports about the files.
 struct TableInfo {
     std::string path;            // the .dbf

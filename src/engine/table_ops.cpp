@@ -1,15 +1,21 @@
 // Table-wide operations: create, copy, rename, delete, empty, pack and
 // regenerate. Every rewrite builds complete new files beside the table, then
-// writes a switch file listing the renames (holding a lock on it while it
-// works) and performs them; a switch file found unlocked on the next open
-// belongs to a process that died mid-switch and is completed then.
+// writes a switch journal listing the renames (holding a lock on it while it
+// works) and performs them; a journal found unlocked on the next open
+// belongs to a process that died mid-switch and is completed then, but only
+// when it names nothing but the table's own files and every file it moves is
+// still the one the interrupted operation left. Any other journal is set
+// aside untouched and reported as a notice.
 #include "table_ops.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sstream>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,9 +35,169 @@ struct SwitchOp {
     std::string from, to;   // delete: `to` only
 };
 
-void perform(const std::vector<SwitchOp> &ops)
+// What a file was when a switch journal was written: inode, size and
+// modification time. A file found with the same identity at completion is the
+// very file the operation made (renames keep all three), and one found with
+// another was put there since.
+std::string identityOf(const std::string &path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return "-";
+    return std::to_string(uint64_t(st.st_ino)) + ":" + std::to_string(uint64_t(st.st_size)) + ":"
+           + std::to_string(int64_t(st.st_mtim.tv_sec)) + "." + std::to_string(long(st.st_mtim.tv_nsec))
+           + (S_ISREG(st.st_mode) ? "" : ":special");
+}
+
+bool sameNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y));
+           });
+}
+
+// The extension ("dbf", "dbt", ...) when `name` is one of the files of the
+// table named `base`: "<base>.<ext>", or with `fresh` "<base>.<ext>.qbnew".
+std::optional<std::string> ownExtension(const std::string &name, const std::string &base, bool fresh)
+{
+    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        return std::nullopt;
+    static const char *const exts[] = {"dbf", "dbt", "fpt", "mdx", "cpg"};
+    for (const char *ext : exts) {
+        const std::string own = base + "." + ext + (fresh ? ".qbnew" : "");
+        if (sameNoCase(name, own))
+            return std::string(ext);
+    }
+    return std::nullopt;
+}
+
+// One line of a switch journal (format 2): file names only, all in the
+// table's directory.
+//   rename <TAB> <new file> <TAB> <table file> <TAB> <new file's identity> <TAB> <table file's identity before>
+//   delete <TAB> <table file> <TAB> <its identity before>
+struct JournalOp {
+    bool rename = true;
+    std::string from, to;         // file names
+    std::string fromId, toBefore; // delete: toBefore only
+};
+
+constexpr const char *JournalHeader = "QBSWITCH 2";
+
+std::string nameIn(const std::string &dir, const std::string &path)
+{
+    if (dirOf(path) != dir)
+        throw EngineError(ErrorCode::InvalidArgument, "A switch may only move files of its table: " + path);
+    return fileOf(path);
+}
+
+// Reads a journal; nullopt (with the reason) when it names anything but
+// the table's own files or does not parse.
+std::optional<std::vector<JournalOp>> parseJournal(const std::string &text, const std::string &base,
+                                                   std::string &why)
+{
+    std::vector<JournalOp> ops;
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != JournalHeader) {
+        why = "it is not a switch journal of this version";
+        return std::nullopt;
+    }
+    while (std::getline(in, line)) {
+        if (line.empty())
+            continue;
+        std::vector<std::string> parts;
+        for (size_t start = 0;;) {
+            const size_t tab = line.find('\t', start);
+            parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        if (parts.size() == 5 && parts[0] == "rename") {
+            const auto fromExt = ownExtension(parts[1], base, true);
+            const auto toExt = ownExtension(parts[2], base, false);
+            if (!fromExt || !toExt || *fromExt != *toExt) {
+                why = "it names a file that is not one of the table's own (" + parts[1] + ", " + parts[2] + ")";
+                return std::nullopt;
+            }
+            ops.push_back({true, parts[1], parts[2], parts[3], parts[4]});
+        } else if (parts.size() == 3 && parts[0] == "delete") {
+            const auto ext = ownExtension(parts[1], base, false);
+            if (!ext || *ext == "dbf") {
+                why = "it would delete a file that is not one of the table's companions (" + parts[1] + ")";
+                return std::nullopt;
+            }
+            ops.push_back({false, {}, parts[1], {}, parts[2]});
+        } else {
+            why = "a line of it does not read";
+            return std::nullopt;
+        }
+        if (ops.size() > 16) {
+            why = "it is too long";
+            return std::nullopt;
+        }
+    }
+    if (ops.empty())
+        why = "it is empty";
+    return ops.empty() ? std::nullopt : std::optional(std::move(ops));
+}
+
+// True when every step of the journal can still be taken or was taken:
+// each new file is the one the operation wrote (same identity) and each
+// file it replaces or deletes is still the one it found; `why` otherwise.
+bool journalHolds(const std::vector<JournalOp> &ops, const std::string &dir, std::string &why)
 {
     for (const auto &op : ops) {
+        const std::string to = dir + "/" + op.to;
+        const std::string now = identityOf(to);
+        if (!op.rename) {
+            if (now != "-" && now != op.toBefore) {
+                why = op.to + " has changed since the journal was written";
+                return false;
+            }
+            continue;
+        }
+        const std::string from = dir + "/" + op.from;
+        const std::string fromNow = identityOf(from);
+        if (fromNow == "-") {
+            if (now != op.fromId) {
+                why = op.from + " is missing";
+                return false;
+            }
+            continue;   // moved before the interruption
+        }
+        if (fromNow != op.fromId) {
+            why = op.from + " is not the complete file the interrupted operation wrote";
+            return false;
+        }
+        if (now != op.toBefore) {
+            why = op.to + " is newer than the journal";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::mutex noticeMutex;
+std::vector<std::string> noticeQueue;
+
+// Renames a journal that is not carried out to "<name>.bad" (or ".bad2", ...)
+// and says so.
+void setJournalAside(const std::string &marker, const std::string &why)
+{
+    std::string bad = marker + ".bad";
+    for (int n = 2; ::access(bad.c_str(), F_OK) == 0 && n < 1000; ++n)
+        bad = marker + ".bad" + std::to_string(n);
+    if (::rename(marker.c_str(), bad.c_str()) != 0)
+        throwErrno("Cannot set the switch journal " + marker + " aside");
+    addNotice("The switch journal " + marker + " was not carried out: " + why + ". No file was renamed or deleted; "
+              "the journal was kept as " + bad + ".");
+}
+
+void perform(const std::vector<SwitchOp> &ops, size_t &done)
+{
+    for (done = 0; done < ops.size(); ++done) {
+        const auto &op = ops[done];
         if (op.rename) {
             if (::rename(op.from.c_str(), op.to.c_str()) != 0 && errno != ENOENT)
                 throwErrno("Cannot rename " + op.from + " to " + op.to);
@@ -41,13 +207,29 @@ void perform(const std::vector<SwitchOp> &ops)
     }
 }
 
-// Writes the switch file (locked while we work), performs it and removes it.
+// Writes the switch journal (locked while we work), performs it and removes
+// it. Every path of `ops` lies in the table's directory. A switch that fails
+// before its first step leaves no journal and no new file behind; one that
+// fails later keeps its journal, so the next open completes it.
 void runSwitch(const std::string &tablePath, const std::vector<SwitchOp> &ops)
 {
+    const std::string dir = dirOf(tablePath);
     const std::string marker = switchPathOf(tablePath);
-    std::string text = "QBSWITCH 1\n";
-    for (const auto &op : ops)
-        text += op.rename ? "rename\t" + op.from + "\t" + op.to + "\n" : "delete\t" + op.to + "\n";
+    std::string text = std::string(JournalHeader) + "\n";
+    for (const auto &op : ops) {
+        struct stat st;
+        if (::lstat(op.to.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            for (const auto &o : ops)
+                if (o.rename)
+                    ::unlink(o.from.c_str());
+            throw EngineError(ErrorCode::InvalidArgument, op.to + " is in the way: it is not a file");
+        }
+        if (op.rename)
+            text += "rename\t" + nameIn(dir, op.from) + "\t" + nameIn(dir, op.to) + "\t" + identityOf(op.from) + "\t"
+                    + identityOf(op.to) + "\n";
+        else
+            text += "delete\t" + nameIn(dir, op.to) + "\t" + identityOf(op.to) + "\n";
+    }
     const std::string tmp = marker + ".tmp" + std::to_string(::getpid());
     Fd fd(::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!fd.valid())
@@ -58,33 +240,19 @@ void runSwitch(const std::string &tablePath, const std::vector<SwitchOp> &ops)
         ::unlink(tmp.c_str());
         throwErrno("Cannot create " + marker);
     }
-    perform(ops);
-    ::unlink(marker.c_str());
-}
-
-std::vector<SwitchOp> parseSwitch(const std::string &text)
-{
-    std::vector<SwitchOp> ops;
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != "QBSWITCH 1")
-        return ops;
-    while (std::getline(in, line)) {
-        std::vector<std::string> parts;
-        size_t start = 0;
-        for (;;) {
-            const size_t tab = line.find('\t', start);
-            parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-            if (tab == std::string::npos)
-                break;
-            start = tab + 1;
+    size_t done = 0;
+    try {
+        perform(ops, done);
+    } catch (...) {
+        if (done == 0) {
+            for (const auto &op : ops)
+                if (op.rename)
+                    ::unlink(op.from.c_str());
+            ::unlink(marker.c_str());
         }
-        if (parts.size() == 3 && parts[0] == "rename")
-            ops.push_back({true, parts[1], parts[2]});
-        else if (parts.size() == 2 && parts[0] == "delete")
-            ops.push_back({false, {}, parts[1]});
+        throw;
     }
-    return ops;
+    ::unlink(marker.c_str());
 }
 
 std::string tempOf(const std::string &path) { return path + ".qbnew"; }
@@ -173,7 +341,8 @@ std::string indexPathOf(const std::string &tablePath)
 
 void completeInterruptedSwitch(const std::string &tablePath)
 {
-    const auto marker = findNoCase(dirOf(tablePath), baseOf(tablePath) + ".qbswitch");
+    const std::string dir = dirOf(tablePath);
+    const auto marker = findNoCase(dir, baseOf(tablePath) + ".qbswitch");
     if (!marker)
         return;
     Fd fd(::open(marker->c_str(), O_RDWR | O_CLOEXEC));
@@ -181,10 +350,38 @@ void completeInterruptedSwitch(const std::string &tablePath)
         return;
     if (!ofdLock(fd.get(), F_WRLCK, 0, 1, false))
         throw EngineError(ErrorCode::TableInUse, "The table " + tablePath + " is being rewritten by someone else");
-    std::string text(64 * 1024, '\0');
+    constexpr size_t Limit = 64 * 1024;
+    std::string text(Limit + 1, '\0');
     text.resize(preadSome(fd.get(), text.data(), text.size(), 0, *marker));
-    perform(parseSwitch(text));
+    std::string why;
+    std::optional<std::vector<JournalOp>> plan;
+    if (text.size() > Limit)
+        why = "it is too long";
+    else
+        plan = parseJournal(text, baseOf(tablePath), why);
+    if (!plan || !journalHolds(*plan, dir, why)) {
+        setJournalAside(*marker, why);
+        return;
+    }
+    std::vector<SwitchOp> ops;
+    for (const auto &op : *plan)
+        ops.push_back({op.rename, op.rename ? dir + "/" + op.from : std::string(), dir + "/" + op.to});
+    size_t done = 0;
+    perform(ops, done);
     ::unlink(marker->c_str());
+}
+
+void addNotice(const std::string &text)
+{
+    std::lock_guard<std::mutex> g(noticeMutex);
+    if (noticeQueue.size() < 100)
+        noticeQueue.push_back(text);
+}
+
+std::vector<std::string> takeNotices()
+{
+    std::lock_guard<std::mutex> g(noticeMutex);
+    return std::exchange(noticeQueue, {});
 }
 
 LockedTable openLocked(const std::string &path, OpenMode mode)
@@ -437,14 +634,53 @@ void renameTable(const std::string &from, const std::string &to)
     if (findTable(to))
         throw EngineError(ErrorCode::InvalidArgument, "The table " + to + " exists already");
     Fd guard = lockExclusive(*source);
-    std::vector<SwitchOp> ops;
-    // The .dbf first: once it has moved, the switch file beside the new name
-    // completes the rest.
-    ops.push_back({true, *source, to});
+    // The companions first, the .dbf last.
+    std::vector<std::pair<std::string, std::string>> moves;
     for (const char *ext : kSiblingExts)
         if (auto s = findSibling(*source, ext))
-            ops.push_back({true, *s, siblingPath(to, ext)});
-    runSwitch(to, ops);
+            moves.push_back({*s, siblingPath(to, ext)});
+    moves.push_back({*source, to});
+    for (const auto &m : moves) {
+        struct stat st;
+        if (::lstat(m.second.c_str(), &st) == 0)
+            throw EngineError(ErrorCode::InvalidArgument, "The file " + m.second + " exists already");
+    }
+    // The new names are made as links first, so that a crash leaves the old
+    // table whole; then the old names go, the .dbf first. No journal is
+    // needed (a journal only ever names its own table's files).
+    std::vector<std::string> linked;
+    bool links = true;
+    for (const auto &m : moves) {
+        if (::link(m.first.c_str(), m.second.c_str()) == 0) {
+            linked.push_back(m.second);
+            continue;
+        }
+        const int e = errno;
+        for (const auto &l : linked)
+            ::unlink(l.c_str());
+        if (e != EPERM && e != ENOTSUP && e != EOPNOTSUPP && e != EMLINK) {
+            errno = e;
+            throwErrno("Cannot rename " + m.first + " to " + m.second);
+        }
+        links = false;   // a file system without hard links: plain renames
+        break;
+    }
+    if (!links) {
+        for (auto it = moves.rbegin(); it != moves.rend(); ++it)
+            if (::rename(it->first.c_str(), it->second.c_str()) != 0)
+                throwErrno("Cannot rename " + it->first + " to " + it->second);
+        return;
+    }
+    if (::unlink(source->c_str()) != 0) {
+        const int e = errno;
+        for (const auto &l : linked)
+            ::unlink(l.c_str());
+        errno = e;
+        throwErrno("Cannot rename " + *source + " to " + to);
+    }
+    for (const auto &m : moves)
+        if (m.first != *source)
+            ::unlink(m.first.c_str());
 }
 
 void deleteTable(const std::string &path)
@@ -459,7 +695,8 @@ void deleteTable(const std::string &path)
     for (const char *ext : kSiblingExts)
         if (auto s = findSibling(*table, ext))
             ops.push_back({false, {}, *s});
-    perform(ops);
+    size_t done = 0;
+    perform(ops, done);
 }
 
 void emptyTable(const std::string &path)

@@ -20,8 +20,16 @@ struct LockedTable {
 LockedTable openLocked(const std::string &path, OpenMode mode);
 
 // Completes a switch interrupted by a crash (called before every open).
-// Throws TableInUse when the process doing the switch is still alive.
+// Throws TableInUse when the process doing the switch is still alive. A
+// journal naming anything but the table's own files (its directory, its base
+// name, the known extensions), or whose new files are not the complete files
+// it listed, or that would replace a file changed since it was written, is
+// renamed to "<journal>.bad" without renaming or deleting anything, and a
+// notice says so.
 void completeInterruptedSwitch(const std::string &tablePath);
+
+// Queues a notice for takeNotices().
+void addNotice(const std::string &text);
 
 // Writes the live records of `t` (all, or none for `empty`) into new files
 // and switches them in. The caller holds the table exclusively; `t` must be

@@ -3,10 +3,14 @@
 #include "paths.h"
 #include "settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
+#include <cstdio>
 #include <thread>
 
 #include <unistd.h>
@@ -35,6 +39,14 @@ const QString kCatalogFile = QStringLiteral("master.dbf");
 const QString kCopyFile = QStringLiteral("copy.dbf");
 
 TTableSet *g_currentTables = nullptr;
+
+qint64 Power10(int n)
+{
+    qint64 v = 1;
+    for (int i = 0; i < n; ++i)
+        v *= 10;
+    return v;
+}
 
 std::string Std(const QString &s) { return s.toStdString(); }
 
@@ -142,7 +154,10 @@ void TTable::Open()
     Close();
     if (!IsPlainFileName(TableName))
         throw NotPlain(TableName);
-    auto c = Cursor::open(Std(Path()), Exclusive ? engine::OpenMode::Exclusive : engine::OpenMode::Shared);
+    const engine::OpenMode mode = ReadOnly    ? engine::OpenMode::ReadOnly
+                                  : Exclusive ? engine::OpenMode::Exclusive
+                                              : engine::OpenMode::Shared;
+    auto c = Cursor::open(Std(Path()), mode);
     if (BeforePost)
         c->setBeforePost(BeforePost);
     if (AfterInsert)
@@ -271,27 +286,324 @@ void CreateCatalog()
                       Std(FindFileNoCase(Settings().DatabaseDir, kCatalogFile)));
 }
 
-bool OpenAllTables(TTableSet &tables)
+namespace {
+
+// Adds the permanent `tags` an index set aside as damaged has lost, when
+// exclusive use can be had; the table is reopened as it was (no tag).
+void AddMissingTags(TTable &table, std::span<const TTagSpec> tags)
+{
+    std::vector<TTagSpec> missing;
+    const std::vector<engine::TagDef> present = table.Cursor().tags();
+    for (const TTagSpec &tag : tags) {
+        const bool found = std::any_of(present.begin(), present.end(), [&](const engine::TagDef &d) {
+            return QString::fromStdString(d.name).compare(QLatin1String(tag.Name), Qt::CaseInsensitive) == 0;
+        });
+        if (!found)
+            missing.push_back(tag);
+    }
+    if (missing.empty() || table.ReadOnly || table.Exclusive)
+        return;
+    const QString wanted = table.IndexName;
+    table.Close();
+    try {
+        auto c = Cursor::open(Std(table.Path()), engine::OpenMode::Exclusive);
+        for (const TTagSpec &tag : missing)
+            c->addTag({tag.Name, tag.Expression, tag.Descending});
+        c->close();
+    } catch (const EngineError &) {
+        // Someone else has it open: it goes on without them.
+    }
+    table.IndexName.clear();
+    table.Open();
+    table.IndexName = wanted;
+}
+
+} // namespace
+
+bool OpenWithIndexRecovery(TTable &table, const char *templateIndex, std::span<const TTagSpec> tags,
+                           TMessages &messages)
+{
+    const QString wanted = table.IndexName;
+    table.IndexName.clear();
+    bool ok = RunWithRetries(
+        [&table, templateIndex] {
+            try {
+                table.Open();
+            } catch (const EngineError &e) {
+                if (e.code() != ErrorCode::NotFound || !RestoreMissingIndex(table.Path(), templateIndex))
+                    throw;
+                table.Open();
+            }
+        },
+        table.TableName, table.Exclusive, messages);
+    table.IndexName = wanted;
+    if (!ok)
+        return false;
+    try {
+        AddMissingTags(table, tags);
+        if (!wanted.isEmpty())
+            table.Cursor().selectTag(Std(wanted));
+    } catch (const EngineError &) {
+        table.Close();
+        return false;
+    }
+    return true;
+}
+
+QStringList TableFilesPresent(const QString &dir, const QString &fileName)
+{
+    QStringList found;
+    const QString base = QFileInfo(fileName).completeBaseName();
+    QStringList names{fileName};
+    for (const char *ext : {"dbt", "fpt", "mdx", "cpg"})
+        names.append(base + QLatin1Char('.') + QLatin1String(ext));
+    const QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries)
+        for (const QString &name : names)
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                found.append(entry);
+    return found;
+}
+
+TLayoutMatch CheckRecordLayout(Cursor &table, QString *detail)
+{
+    auto say = [detail](const QString &text) {
+        if (detail)
+            *detail = text;
+    };
+    const std::vector<engine::FieldDescriptor> &fields = table.fields();
+    if (fields.size() != RecordFields.size()) {
+        say(QStringLiteral("%1 fields instead of %2").arg(fields.size()).arg(RecordFields.size()));
+        return TLayoutMatch::Foreign;
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (QString::fromStdString(fields[i].name).compare(QLatin1String(RecordFields[i].Name), Qt::CaseInsensitive) != 0) {
+            say(QStringLiteral("field %1 is %2 instead of %3")
+                    .arg(i + 1)
+                    .arg(QString::fromStdString(fields[i].name), QLatin1String(RecordFields[i].Name)));
+            return TLayoutMatch::Foreign;
+        }
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const engine::FieldDescriptor &f = fields[i];
+        const TFieldSpec &t = RecordFields[i];
+        const bool memo = t.Type == 'M' || t.Type == 'B';
+        if (f.type != t.Type || (!memo && (f.width != t.Width || f.decimals != t.Decimals))) {
+            say(QStringLiteral("field %1 is %2 %3.%4 instead of %5 %6.%7")
+                    .arg(QLatin1String(t.Name))
+                    .arg(QChar::fromLatin1(f.type))
+                    .arg(f.width)
+                    .arg(f.decimals)
+                    .arg(QChar::fromLatin1(t.Type))
+                    .arg(t.Width)
+                    .arg(t.Decimals));
+            return TLayoutMatch::Damaged;
+        }
+    }
+    // The records begin right after the field descriptors and their end mark:
+    // any other header length shifts every field of every record.
+    const engine::TableInfo info = table.info();
+    const int expected = 32 + 32 * int(fields.size()) + 1;
+    if (info.headerLength != expected) {
+        say(QStringLiteral("its header is %1 bytes long instead of %2").arg(info.headerLength).arg(expected));
+        return TLayoutMatch::Damaged;
+    }
+    return TLayoutMatch::Same;
+}
+
+qint64 HighestEntryNumber(const QString &path)
+{
+    qint64 highest = 0;
+    try {
+        auto c = Cursor::open(Std(path), engine::OpenMode::ReadOnly);
+        if (c->fieldCount() == 0 || (c->fields()[0].type != 'N' && c->fields()[0].type != 'F'))
+            return 0;
+        // The entry-order tag gives it at once; otherwise every record is read.
+        for (const engine::TagDef &tag : c->tags()) {
+            if (tag.expression == RecordTags[0].Expression && !tag.descending) {
+                c->selectTag(tag.name);
+                if (c->last())
+                    return std::max<qint64>(0, qint64(c->getDecimal(0).truncated()));
+                return 0;
+            }
+        }
+        c->beginRead();
+        for (bool on = c->first(); on && !c->eof(); on = c->next() && !c->eof()) {
+            try {
+                highest = std::max<qint64>(highest, qint64(c->getDecimal(0).truncated()));
+            } catch (const EngineError &) {
+            }
+        }
+    } catch (const EngineError &) {
+    }
+    return highest;
+}
+
+void ShowEngineNotices(TMessages &messages)
+{
+    for (const std::string &notice : engine::takeNotices())
+        messages.Warning(QString::fromStdString(notice));
+}
+
+namespace {
+
+const QString kDefaultTableName = QStringLiteral("data.dbf");
+
+// Creates a missing table from a template, never over a file of that table:
+// companions left without their table (a .dbt, .mdx, .cpg) are first renamed
+// to "<name>.bad" and named in a warning; with anything at all under the
+// table's own name (such as a directory) nothing is made or moved (false).
+bool CreateMissing(const QString &fileName, const char *templateName, TMessages &messages,
+                   const std::function<void()> &create)
+{
+    const QString dir = Settings().DatabaseDir;
+    if (!engine::findTable(Std(TemplatePath(templateName))))
+        throw EngineError(ErrorCode::NotFound, "The template " + std::string(templateName) + " is missing");
+    const QStringList present = TableFilesPresent(dir, fileName);
+    for (const QString &name : present)
+        if (name.compare(fileName, Qt::CaseInsensitive) == 0)
+            return false;
+    QStringList aside;
+    for (const QString &name : present) {
+        const QString from = JoinPath(dir, name);
+        QString to = from + QStringLiteral(".bad");
+        for (int n = 2; QFileInfo::exists(to) && n < 1000; ++n)
+            to = from + QStringLiteral(".bad") + QString::number(n);
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+            throw EngineError(ErrorCode::Io, "Cannot set " + Std(from) + " aside");
+        aside.append(QFileInfo(to).fileName());
+    }
+    if (!aside.isEmpty())
+        messages.Warning("Files of " + fileName + " were found without it: they were kept as " + aside.join(", ")
+                         + " in " + dir + ", and a new " + fileName + " was made.");
+    create();
+    return true;
+}
+
+QString InTheWay(const QString &fileName)
+{
+    return "\r" + JoinPath(Settings().DatabaseDir, fileName)
+           + " is in the way: it is not a table. It and the files beside it were left as they are.";
+}
+
+enum class TRecordOpen { Opened, Failed };
+
+TRecordOpen OpenRecordTable(TTableSet &tables, const QString &name)
 {
     TMessages &messages = *tables.Messages;
     TViewHooks &hooks = *tables.Hooks;
     const TSettings &s = Settings();
+    TTable &records = tables.RecordTable;
+    records.Close();
+    records.IndexName.clear();
+    records.ReadOnly = false;
+    records.DatabaseName = s.DatabaseDir;
+    records.TableName = name;
+    records.Exclusive = false;
+    const QString path = JoinPath(s.DatabaseDir, name);
+
+    // One that exists but will not open is left alone (it holds the user's
+    // records); only a missing one is made anew.
+    if (TableExists(s.DatabaseDir, name)) {
+        // A lost index is put back before the open is tried again; the
+        // permanent tags are added again only to a table of our layout.
+        bool ok = OpenWithIndexRecovery(records, TemplateIndexName, {}, messages);
+        QString detail;
+        TLayoutMatch match = TLayoutMatch::Same;
+        if (ok) {
+            try {
+                match = CheckRecordLayout(records.Cursor(), &detail);
+                if (match == TLayoutMatch::Same)
+                    AddMissingTags(records, RecordTags);
+                if (match == TLayoutMatch::Damaged) {
+                    // Read through the wrong layout a write would spoil every
+                    // record: nothing of it is written.
+                    records.Close();
+                    records.ReadOnly = true;
+                    records.Open();
+                }
+                if (match != TLayoutMatch::Foreign) {
+                    records.UpdateIndexDefs();
+                    ClassifyFields(records);
+                }
+            } catch (const EngineError &) {
+                ok = false;
+            }
+        }
+        if (!ok || match == TLayoutMatch::Foreign) {
+            records.Close();
+            records.ReadOnly = false;
+            if (match == TLayoutMatch::Foreign)
+                messages.Error("Could not Open the database!\r" + path + "\rIt is not a database of this program ("
+                               + detail + ").");
+            else
+                messages.Error("Could not Open the database!\r" + path);
+            return TRecordOpen::Failed;
+        }
+        if (match == TLayoutMatch::Damaged)
+            messages.Warning("The database " + path + " does not have the layout of this program's databases ("
+                             + detail + ").\rIt is opened read-only, so that nothing in it is changed. "
+                             + "Repair or restore it from a backup.");
+        hooks.OnRecordTableOpened(records, false);
+        return TRecordOpen::Opened;
+    }
+    // Something that is not a table under its name (a directory): no new
+    // table can take its place, and none is announced.
+    for (const QString &present : TableFilesPresent(s.DatabaseDir, name)) {
+        if (present.compare(name, Qt::CaseInsensitive) == 0) {
+            messages.Error("Could not Open the database!" + InTheWay(name));
+            return TRecordOpen::Failed;
+        }
+    }
+    messages.Warning(QStringLiteral("Could not Open the database! A new database will be created."));
+    try {
+        if (!CreateMissing(name, DataTemplateName, messages, [&name] { CreateFromTemplate(name, true); })) {
+            records.Close();
+            messages.Error(QStringLiteral("Could not Open the new database!") + InTheWay(name));
+            return TRecordOpen::Failed;
+        }
+        records.Open();
+        records.UpdateIndexDefs();
+        ClassifyFields(records);
+    } catch (const EngineError &) {
+        records.Close();
+        messages.Error(QStringLiteral("Could not Open the new database!"));
+        return TRecordOpen::Failed;
+    }
+    hooks.OnRecordTableOpened(records, true);
+    return TRecordOpen::Opened;
+}
+
+} // namespace
+
+bool OpenAllTables(TTableSet &tables, bool fallBackToDefault)
+{
+    TMessages &messages = *tables.Messages;
+    TViewHooks &hooks = *tables.Hooks;
+    TSettings &s = Settings();
+    // Whatever the engine set aside on the way is said once, at the end.
+    struct NoticeGuard {
+        TMessages &messages;
+        ~NoticeGuard() { ShowEngineNotices(messages); }
+    } notices{messages};
 
     // The catalog, always on its file-name tag.
     TTable &catalog = tables.Catalog;
     catalog.Close();
     catalog.IndexName = QString::fromLatin1(CatalogTags[0].Name);
+    catalog.DatabaseName = s.DatabaseDir;
+    catalog.TableName = kCatalogFile;
+    catalog.Exclusive = false;
     bool ok = false;
+    QString inTheWay;
     try {
-        if (TableExists(s.DatabaseDir, kCatalogFile)) {
-            ok = OpenIfPresent(catalog, kCatalogFile, false, messages);
-        } else {
-            CreateCatalog();
-            catalog.DatabaseName = s.DatabaseDir;
-            catalog.TableName = kCatalogFile;
-            catalog.Exclusive = false;
-            ok = OpenWithRetries(catalog, messages);
+        if (!TableExists(s.DatabaseDir, kCatalogFile)) {
+            if (!CreateMissing(kCatalogFile, CatalogTemplateName, messages, [] { CreateCatalog(); }))
+                inTheWay = InTheWay(kCatalogFile);
         }
+        if (inTheWay.isEmpty())
+            ok = OpenWithIndexRecovery(catalog, "master.mdx", CatalogTags,
+                                       messages);
         if (ok)
             catalog.UpdateIndexDefs();
     } catch (const EngineError &) {
@@ -299,7 +611,7 @@ bool OpenAllTables(TTableSet &tables)
     }
     if (!ok) {
         catalog.Close();
-        messages.Error(QStringLiteral("Could not Open the Master.dbf file!"));
+        messages.Error(QStringLiteral("Could not Open the Master.dbf file!") + inTheWay);
         return false;
     }
 
@@ -307,16 +619,16 @@ bool OpenAllTables(TTableSet &tables)
     TTable &copy = tables.CopyBuffer;
     copy.Close();
     copy.IndexName.clear();
+    copy.DatabaseName = s.DatabaseDir;
+    copy.TableName = kCopyFile;
+    copy.Exclusive = false;
+    inTheWay.clear();
     try {
-        if (TableExists(s.DatabaseDir, kCopyFile)) {
-            ok = OpenIfPresent(copy, kCopyFile, false, messages);
-        } else {
-            CreateFromTemplate(kCopyFile, false);
-            copy.DatabaseName = s.DatabaseDir;
-            copy.TableName = kCopyFile;
-            copy.Exclusive = false;
-            ok = OpenWithRetries(copy, messages);
+        if (!TableExists(s.DatabaseDir, kCopyFile)) {
+            if (!CreateMissing(kCopyFile, DataTemplateName, messages, [] { CreateFromTemplate(kCopyFile, false); }))
+                inTheWay = InTheWay(kCopyFile);
         }
+        ok = inTheWay.isEmpty() && OpenWithIndexRecovery(copy, TemplateIndexName, {}, messages);
         if (ok && copy.Cursor().recordCount() == 0) {
             copy.Cursor().append();
             copy.Cursor().post();
@@ -328,68 +640,24 @@ bool OpenAllTables(TTableSet &tables)
     }
     if (!ok) {
         copy.Close();
-        messages.Error(QStringLiteral("Could not Open the Copy/Paste file!"));
+        messages.Error(QStringLiteral("Could not Open the Copy/Paste file!") + inTheWay);
         return false;
     }
 
-    // The record table. One that exists but will not open is left alone (it
-    // holds the user's records); only a missing one is made anew.
-    TTable &records = tables.RecordTable;
-    records.Close();
-    records.IndexName.clear();
-    const QString name = s.CurrentTableName;
-    if (TableExists(s.DatabaseDir, name)) {
-        records.DatabaseName = s.DatabaseDir;
-        records.TableName = name;
-        records.Exclusive = false;
-        // A lost index is put back before the open is tried again.
-        ok = RunWithRetries(
-            [&records] {
-                try {
-                    records.Open();
-                } catch (const EngineError &e) {
-                    if (e.code() != ErrorCode::NotFound || !RestoreMissingIndex(records.Path()))
-                        throw;
-                    records.Open();
-                }
-            },
-            name, false, messages);
-        if (ok) {
-            try {
-                records.UpdateIndexDefs();
-                ClassifyFields(records);
-            } catch (const EngineError &) {
-                ok = false;
-            }
-        }
-        if (!ok) {
-            records.Close();
-            messages.Error("Could not Open the database!\r" + JoinPath(s.DatabaseDir, name));
+    // The record table. One named by the settings that cannot be used gives
+    // way to the default database, so that the next start is not refused too.
+    if (OpenRecordTable(tables, s.CurrentTableName) != TRecordOpen::Opened) {
+        if (!fallBackToDefault || s.CurrentTableName.compare(kDefaultTableName, Qt::CaseInsensitive) == 0)
             return false;
-        }
-        hooks.OnRecordTableOpened(records, false);
-    } else {
-        messages.Warning(QStringLiteral("Could not Open the database! A new database will be created."));
-        try {
-            CreateFromTemplate(name, true);
-            records.DatabaseName = s.DatabaseDir;
-            records.TableName = name;
-            records.Exclusive = false;
-            records.IndexName.clear();
-            records.Open();
-            records.UpdateIndexDefs();
-            ClassifyFields(records);
-        } catch (const EngineError &) {
-            records.Close();
-            messages.Error(QStringLiteral("Could not Open the new database!"));
+        s.CurrentTableName = kDefaultTableName;
+        if (OpenRecordTable(tables, s.CurrentTableName) != TRecordOpen::Opened)
             return false;
-        }
-        hooks.OnRecordTableOpened(records, true);
     }
+    TTable &records = tables.RecordTable;
     if (records.Active())
         SetNumericDecimals(records);
 
-    RegisterInCatalog(catalog, name);
+    RegisterInCatalog(catalog, s.CurrentTableName);
     hooks.OnAllTablesOpened();
     return true;
 }
@@ -413,10 +681,15 @@ bool RegisterInCatalog(TTable &catalog, const QString &fileName)
         const std::string name = Std(fileName);
         if (c.findKey(name, Cursor::FindMode::Exact))
             return true;
+        // A table that exists already (its catalog was lost) goes on from
+        // its highest entry number.
+        qint64 counter = 1;
+        if (TableExists(catalog.DatabaseName, fileName))
+            counter = std::max<qint64>(1, HighestEntryNumber(JoinPath(catalog.DatabaseName, fileName)));
         c.append();
         c.setText(CatalogFileNameField, name);
         c.setText(CatalogNameField, name, true);
-        c.setDecimal(CatalogLastEntryField, engine::Decimal::fromInteger(1));
+        c.setDecimal(CatalogLastEntryField, engine::Decimal::fromInteger(counter));
         c.post();
         return true;
     } catch (const EngineError &) {
@@ -455,7 +728,20 @@ qint64 NextEntryNumber(TTable &catalog, Cursor &table, const QString &fileName)
         // The lock is taken before the counter is read; edit() re-reads the
         // record under it, and post() writes before releasing it.
         EditWaiting(c);
-        number = c.getDecimal(CatalogLastEntryField).truncated() + 1;
+        // A counter that is text, or too large for one more number, is read
+        // as the highest entry number the table holds.
+        const int width = c.fields()[size_t(CatalogLastEntryField)].width;
+        const qint64 largest = width >= 18 ? std::numeric_limits<qint64>::max() / 2 : Power10(width) - 1;
+        qint64 counter = -1;
+        try {
+            counter = qint64(c.getDecimal(CatalogLastEntryField).truncated());
+        } catch (const EngineError &) {
+        }
+        if (counter < 0 || counter >= largest)
+            counter = HighestEntryNumber(JoinPath(catalog.DatabaseName, fileName));
+        number = counter + 1;
+        if (number > largest)
+            throw EngineError(ErrorCode::InvalidArgument, "No entry number is left");
         c.setDecimal(CatalogLastEntryField, engine::Decimal::fromInteger(number));
         c.post();
     } catch (const EngineError &) {
@@ -504,15 +790,24 @@ bool GoToPosition(TTable &table, qint64 n)
 
 // ---------------------------------------------------------------- index recovery
 
-bool RestoreMissingIndex(const QString &tablePath)
+bool RestoreMissingIndex(const QString &tablePath, const char *templateIndex)
 {
     const auto table = engine::findTable(Std(tablePath));
     if (!table)
         return false;
     const QString index = QString::fromStdString(engine::indexPathOf(*table));
-    if (QFileInfo::exists(index))
-        return false;
-    const QString source = TemplatePath(TemplateIndexName);
+    const QFileInfo info(index);
+    if (info.exists() || info.isSymLink()) {
+        if (info.isFile())
+            return false;
+        // Something that is not a file where the index belongs: kept aside.
+        QString aside = index + QStringLiteral(".bad");
+        for (int n = 2; QFileInfo::exists(aside) && n < 1000; ++n)
+            aside = index + QStringLiteral(".bad") + QString::number(n);
+        if (::rename(QFile::encodeName(index).constData(), QFile::encodeName(aside).constData()) != 0)
+            return false;
+    }
+    const QString source = TemplatePath(templateIndex ? templateIndex : TemplateIndexName);
     if (!QFileInfo::exists(source))
         return false;
     // Copied under a name of this process, then linked in only while no

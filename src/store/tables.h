@@ -15,10 +15,12 @@
 #include "table.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace qb::store {
@@ -34,6 +36,9 @@ public:
     QString TableName;      // file name, such as "data.dbf"
     bool Exclusive = false; // open for exclusive use
     QString IndexName;      // tag selected on open; empty: physical order
+    // Opened read-only (nothing of the table is ever written): set for a
+    // record table whose layout does not match the template.
+    bool ReadOnly = false;
     // Installed on the cursor at every open.
     engine::Cursor::BeforePost BeforePost;
     engine::Cursor::AfterInsert AfterInsert;
@@ -122,6 +127,39 @@ bool OpenWithRetries(TTable &table, TMessages &messages);
 // the exclusive flag and opens it with the retry rule. True when open.
 bool OpenIfPresent(TTable &table, const QString &fileName, bool exclusive, TMessages &messages);
 
+// Opens the table at its own directory and file with the retry rule; an
+// index file of its that is missing (or a directory in its place, which is
+// set aside as ".bad") is first restored from the template index
+// ProgramDir/templateIndex, which the engine then rebuilds from the records;
+// then the permanent `tags` an index set aside as damaged has lost are added
+// again (when exclusive use can be had), and the table's IndexName selected.
+bool OpenWithIndexRecovery(TTable &table, const char *templateIndex, std::span<const TTagSpec> tags,
+                           TMessages &messages);
+
+// The files of the table dir/fileName that exist in any form, without regard
+// to case: the table itself (even a directory of that name) and its .dbt,
+// .fpt, .mdx and .cpg. OpenAllTables never creates a table over any of them:
+// companions found without their table are kept aside as "<name>.bad"
+// first, and with anything under the table's own name nothing is created.
+QStringList TableFilesPresent(const QString &dir, const QString &fileName);
+
+// The layout of a record table against the template's.
+enum class TLayoutMatch {
+    Same,       // field names, types, widths, decimals and header as the template's
+    Damaged,    // the template's field names, but a type, width or the header differ: read-only
+    Foreign,    // not a record table (other field names or count): refused
+};
+// `detail` names the first difference.
+TLayoutMatch CheckRecordLayout(engine::Cursor &table, QString *detail = nullptr);
+
+// The highest entry number (field 0) in the table at `path`, 0 for none or
+// when it cannot be read.
+qint64 HighestEntryNumber(const QString &path);
+
+// The engine's notices (a switch journal refused, ...), each shown once as a
+// warning.
+void ShowEngineNotices(TMessages &messages);
+
 // Copies ProgramDir/data.dbf (memo, index and all) to dir/fileName, replacing
 // a table of that name; an empty dir means DatabaseDir. Without keepIndexes
 // every tag is then deleted (the copy is opened exclusively for that). The
@@ -137,14 +175,24 @@ void CreateCatalog();
 // entry) and calls Hooks->OnAllTablesOpened(). Stops with false at the first
 // table that fails, after showing its message. A table whose file exists but
 // will not open is never replaced by an empty one: the step fails instead
-// (the record table first gets its lost index restored, as EnsureOpen does).
-bool OpenAllTables(TTableSet &tables);
+// (each table first gets a lost index restored, see OpenWithIndexRecovery).
+// The record table's layout is checked (CheckRecordLayout): a Foreign table
+// is refused with "Could not Open the database!" and the reason; a Damaged
+// one is opened read-only (RecordTable.ReadOnly) with one warning. What the
+// engine set aside on the way (a refused switch journal) is shown at the end.
+// With fallBackToDefault (the start of the program) a record table named by
+// the settings that fails to open gives way to "data.dbf" of the same
+// directory (CurrentTableName is changed to it), so that the last-used
+// setting cannot keep the program from starting.
+bool OpenAllTables(TTableSet &tables, bool fallBackToDefault = false);
 // Closes the copy buffer, the record table and the catalog.
 void CloseAllTables(TTableSet &tables);
 
 // Finds fileName in the catalog (open, tag "IDX0"); when absent appends an
-// entry: file name, name = file name, empty description, counter 1. Leaves
-// the catalog on the entry. False on an engine failure.
+// entry: file name, name = file name, empty description, counter 1, or for a
+// table that exists already and holds records the highest entry number in it
+// (so that no number is issued twice). Leaves the catalog on the entry.
+// False on an engine failure.
 bool RegisterInCatalog(TTable &catalog, const QString &fileName);
 // Registers fileName, then sets its counter to `count`, under the record lock.
 bool SetCatalogCounter(TTable &catalog, qint64 count, const QString &fileName);
@@ -153,7 +201,9 @@ bool SetCatalogCounter(TTable &catalog, qint64 count, const QString &fileName);
 // of its catalog entry (the current catalog record when it is that entry,
 // else found or registered by name), re-reads the counter under the lock,
 // writes counter + 1 and posts before the lock is released, so programs
-// sharing the catalog never issue the same number. When field 0 of the
+// sharing the catalog never issue the same number. A counter that does not
+// read as a number, or that has no room for one more, is taken from the
+// highest entry number in the table instead. When field 0 of the
 // cursor's current record is empty the number is stored there (the cursor
 // is put in edit state when browsing). Returns the number, 0 on failure
 // (catalog closed, entry locked by another program for more than a few
@@ -171,9 +221,11 @@ bool GoToPosition(TTable &table, qint64 n);
 // index file from ProgramDir/DATA.MDX (the engine then rebuilds it for this
 // table) and tries once more.
 bool EnsureOpen(TTable &table);
-// Copies ProgramDir/DATA.MDX beside the table when its index file is missing;
-// true when it copied. The copy is written under a temporary name and renamed.
-bool RestoreMissingIndex(const QString &tablePath);
+// Copies ProgramDir/DATA.MDX (or ProgramDir/templateIndex) beside the table
+// when its index file is missing; true when it copied. A directory where the
+// index file belongs is set aside as "<index>.bad" first. The copy is written
+// under a temporary name and renamed.
+bool RestoreMissingIndex(const QString &tablePath, const char *templateIndex = nullptr);
 
 // Exclusive operations: the table is closed, reopened exclusively (retry rule
 // without question), worked on, closed, and reopened as it was (same tag).

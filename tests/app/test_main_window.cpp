@@ -9,6 +9,7 @@
 #include "list_page_logic.h"
 #include "record_page.h"
 #include "settings.h"
+#include "settings_files.h"
 #include "sort_button.h"
 #include "sort_dlg.h"
 #include "sort_order.h"
@@ -31,6 +32,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -142,6 +144,49 @@ TEST_F(MainWindowTest, SavedPlacementIsAppliedWithANarrowRecordPageWidened)
     EXPECT_EQ(saved->Width, 900);
     EXPECT_EQ(saved->Height, 500);
     EXPECT_EQ(saved->RightPageWidth, 230);
+}
+
+// A wnd.dat of huge numbers gives a window that fits the screen, at once.
+TEST_F(MainWindowTest, HugePlacementIsFittedToTheScreen)
+{
+    RunOnce();
+    Write(dataDir + "/wnd.dat", app::EncodeWindowPlacement({50000, 50000, 2147483647, 2147483647, 2147483647}));
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_LE(window->width(), area.width());
+    EXPECT_LE(window->height(), area.height());
+    EXPECT_TRUE(area.contains(window->pos())) << window->pos().x() << "," << window->pos().y();
+    EXPECT_LE(window->RightPageWidth(), window->width() - app::kMinRightPageWidth);
+    window->close();
+}
+
+// Settings naming the catalog as the record table: refused once with a
+// message, the default database opens instead, and the next start is clean.
+TEST_F(MainWindowTest, RecordTableThatIsNotOneGivesWayToTheDefault)
+{
+    RunOnce();
+    store::TSettings &s = Settings();
+    s.SettingsDir = s.DatabaseDir = dataDir;
+    s.CurrentTableName = "master.dbf";
+    ASSERT_TRUE(store::SaveDatabaseOptions());
+    Settings() = store::TSettings();
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->DatabaseOpen());
+    EXPECT_EQ(Settings().CurrentTableName, "data.dbf");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].Text.startsWith("Could not Open the database!"));
+    window->Commands.Exit->trigger();
+    program->Finish();
+    program.reset();
+    messages.shown.clear();
+    Settings() = store::TSettings();
+    window = Start();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->DatabaseOpen());
+    EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join(" | ").toStdString();
+    window->close();
 }
 
 TEST_F(MainWindowTest, RefusedSettleKeepsTheWindowOpenAndWritesNothing)

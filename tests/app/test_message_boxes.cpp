@@ -131,3 +131,24 @@ TEST(MessageBoxes, QuestionsAnswerYesOrNo)
     });
     EXPECT_TRUE(messages.Confirm("Delete Selected User and his Data?"));
 }
+
+// Escape closes every box: OK with or without Help, No for a question.
+TEST(MessageBoxes, EscapeClosesBoxesWithHelpToo)
+{
+    TMessageBoxes messages;
+    for (int topic : {0, 62}) {
+        bool seen = false;
+        OnNextBox([&](QMessageBox *box) {
+            seen = true;
+            QTest::keyClick(box, Qt::Key_Escape);
+            if (box->isVisible()) {
+                ADD_FAILURE() << "Escape left the box open (help topic " << topic << ")";
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        messages.Error("Corrupt Memo Field!!!", topic);
+        EXPECT_TRUE(seen);
+    }
+    OnNextBox([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_FALSE(messages.Ask(MessageKind::Warning, "Retry?", 62));
+}

@@ -215,3 +215,21 @@ TEST(HelpPages, EveryTopicTheProgramNamesIsShippedAndLinksResolve)
         }
     }
 }
+
+// Placement read from wnd.dat is made to fit the screen: no larger than the
+// available area, no smaller than the window's least size, on screen.
+TEST(WindowPlacement, FittedToTheScreenAndTheLeastSize)
+{
+    const QRect area(0, 20, 1280, 860);
+    const QSize least(400, 300);
+    const struct {
+        app::TWindowPlacement saved, fitted;
+    } cases[] = {
+        {{40, 30, 700, 500, 250}, {40, 30, 700, 500, 250}},
+        {{0, 0, 2147483647, 2147483647, 2147483647}, {20, 0, 1280, 860, 1050}},
+        {{50000, 50000, 700, 500, 250}, {380, 580, 700, 500, 250}},
+        {{-50000, -2147483647 - 1, 10, 10, 5}, {20, 0, 400, 300, 5}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(app::FitWindowPlacement(c.saved, area, least), c.fitted) << c.saved.Width << " " << c.saved.Top;
+}

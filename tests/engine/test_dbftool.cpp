@@ -231,3 +231,28 @@ TEST(Dbftool, ErrorsAreOneClearLineAndANonZeroExit)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("usage: dbftool"), std::string::npos);
 }
+
+// A journal left beside a table that names files elsewhere is refused: every
+// command works on the table as it is, says what it refused, and no other
+// file is renamed, replaced or deleted.
+TEST(Dbftool, HostileJournalIsRefusedAndTouchesNothing)
+{
+    TempDir dir, elsewhere;
+    const std::string path = makeTitles(dir);
+    const std::string victim = elsewhere.file("victim.txt"), spare = elsewhere.file("x.qbnew");
+    writeFile(victim, "precious");
+    writeFile(spare, "attacker's bytes");
+    const std::string journal = "QBSWITCH 2\nrename\t" + spare + "\t" + victim + "\t-\t-\ndelete\t" + victim + "\t-\n";
+    for (const char *cmd : {"info", "dump", "pack"}) {
+        SCOPED_TRACE(cmd);
+        writeFile(dir.file("titles.qbswitch"), journal);
+        RunResult r = dbftool({cmd, path});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("was not carried out"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(victim), "precious");
+        EXPECT_EQ(readFile(spare), "attacker's bytes");
+        EXPECT_EQ(readFile(dir.file("titles.qbswitch.bad")), journal);
+        std::filesystem::remove(dir.file("titles.qbswitch.bad"));
+    }
+    EXPECT_EQ(parseCsv(mustRun({"dump", path})).size(), 4u);
+}

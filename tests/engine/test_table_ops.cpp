@@ -4,6 +4,7 @@
 #include "index_file.h"
 #include "test_table_support.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,22 +244,131 @@ TEST_F(TableOps, IndexLeftDirtyByAKilledWriterIsRebuilt)
     EXPECT_EQ(c->getText("NO"), "8");
 }
 
-TEST_F(TableOps, InterruptedSwitchIsCompletedOnOpen)
+namespace {
+
+// A file's identity as a switch journal records it: inode, size, mtime.
+std::string identity(const std::string &path)
 {
-    // A pack that died after writing its new files and its switch list.
-    deleteNumbers({3});
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return "-";
+    return std::to_string(uint64_t(st.st_ino)) + ":" + std::to_string(uint64_t(st.st_size)) + ":"
+           + std::to_string(int64_t(st.st_mtim.tv_sec)) + "." + std::to_string(long(st.st_mtim.tv_nsec));
+}
+
+// Leaves data.<ext>.qbnew files of a pack of `path` (record 3 removed)
+// beside the table, as a pack that died before its switch would.
+void makePackedFiles(TempDir &dir, const std::string &path)
+{
     copyTable(path, dir.file("packed.dbf"));
-    packTable(dir.file("packed.dbf"));
+    {
+        auto c = Cursor::open(dir.file("packed.dbf"), OpenMode::Exclusive);
+        c->selectTag("IDX0");
+        ASSERT_TRUE(c->findKey(Expression::keyOf(Value::numeric(Decimal::fromInteger(3)))));
+        c->deleteRecord();
+        c->pack();
+    }
     for (const char *ext : {"dbf", "dbt", "mdx"})
         std::filesystem::rename(dir.file(std::string("packed.") + ext), dir.file(std::string("data.") + ext + ".qbnew"));
     std::filesystem::remove(dir.file("packed.cpg"));
-    std::string list = "QBSWITCH 1\n";
-    for (const char *ext : {"dbt", "mdx", "dbf"})
-        list += "rename\t" + dir.file(std::string("data.") + ext + ".qbnew") + "\t" + dir.file(std::string("data.") + ext) + "\n";
+}
+
+std::string journalOf(TempDir &dir, std::initializer_list<const char *> exts)
+{
+    std::string list = "QBSWITCH 2\n";
+    for (const char *ext : exts) {
+        const std::string fresh = std::string("data.") + ext + ".qbnew", own = std::string("data.") + ext;
+        list += "rename\t" + fresh + "\t" + own + "\t" + identity(dir.file(fresh)) + "\t" + identity(dir.file(own)) + "\n";
+    }
+    return list;
+}
+
+} // namespace
+
+TEST_F(TableOps, InterruptedSwitchIsCompletedOnOpen)
+{
+    // A pack that died after writing its new files and its journal, and
+    // after its first rename.
+    makePackedFiles(dir, path);
+    const std::string list = journalOf(dir, {"dbt", "mdx", "dbf"});
+    std::filesystem::rename(dir.file("data.dbt.qbnew"), dir.file("data.dbt"));
     writeBytes(dir.file("data.qbswitch"), list);
     EXPECT_EQ(numbers("IDX0"), (Nos {"1", "2", "4", "5", "6"}));
     EXPECT_FALSE(std::filesystem::exists(dir.file("data.qbswitch")));
-    EXPECT_TRUE(Cursor::open(path)->check().empty());
+    EXPECT_TRUE(takeNotices().empty());
+    auto c = Cursor::open(path);
+    EXPECT_TRUE(c->check().empty());
+    EXPECT_EQ(c->getText("NOTES"), "note 1\nmore");
+}
+
+// A journal may only move the table's own files, made by the operation it
+// belongs to, over the files it found: anything else is set aside as
+// "<journal>.bad" with a notice, and nothing is renamed or deleted.
+TEST_F(TableOps, JournalNamingOtherFilesIsSetAsideUntouched)
+{
+    TempDir outside;
+    const std::string victim = outside.file("victim.txt");
+    writeBytes(victim, "keep me");
+    writeBytes(dir.file("other.dbt"), "other table's memo");
+    writeBytes(dir.file("data.dbf.qbnew"), "not a table");
+    const std::string dbfBefore = readBytes(path), dbtBefore = readBytes(dir.file("data.dbt"));
+    const std::string rel = std::filesystem::relative(victim, std::filesystem::path(path).parent_path()).string();
+    const std::string newId = identity(dir.file("data.dbf.qbnew")), oldId = identity(path);
+    const struct {
+        const char *what;
+        std::string body;
+    } cases[] = {
+        {"absolute rename", "rename\t" + dir.file("data.dbf.qbnew") + "\t" + victim + "\t" + newId + "\t-\n"},
+        {"absolute delete", "delete\t" + victim + "\t-\n"},
+        {"climbing name", "rename\tdata.dbf.qbnew\t" + rel + "\t" + newId + "\t-\n"},
+        {"climbing delete", "delete\t../" + rel + "\t-\n"},
+        {"other base name", "rename\tdata.dbf.qbnew\tother.dbt\t" + newId + "\t-\n"},
+        {"other source", "rename\tother.dbt\tdata.dbt\t-\t-\n"},
+        {"extension swap", "rename\tdata.dbf.qbnew\tdata.dbt\t" + newId + "\t-\n"},
+        {"deletes the table", "delete\tdata.dbf\t" + oldId + "\n"},
+        {"unknown step", "chmod\tdata.dbf\n"},
+        // A stale journal: its new file is not the one it lists (changed
+        // since), or the table it would replace is newer than the journal.
+        {"changed new file", "rename\tdata.dbf.qbnew\tdata.dbf\t1:2:3.4\t" + oldId + "\n"},
+        {"newer table", "rename\tdata.dbf.qbnew\tdata.dbf\t" + newId + "\t-\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(dir.file("data.qbswitch"), "QBSWITCH 2\n" + c.body);
+        EXPECT_EQ(numbers("IDX0"), (Nos {"1", "2", "3", "4", "5", "6"}));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("data.qbswitch")));
+        EXPECT_EQ(readBytes(dir.file("data.qbswitch.bad")), "QBSWITCH 2\n" + c.body);
+        std::filesystem::remove(dir.file("data.qbswitch.bad"));
+        const auto notices = takeNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("was not carried out"), std::string::npos) << notices[0];
+        EXPECT_EQ(readBytes(victim), "keep me");
+        EXPECT_EQ(readBytes(dir.file("other.dbt")), "other table's memo");
+        EXPECT_EQ(readBytes(dir.file("data.dbf.qbnew")), "not a table");
+        EXPECT_EQ(readBytes(path), dbfBefore);
+        EXPECT_EQ(readBytes(dir.file("data.dbt")), dbtBefore);
+    }
+    // A journal of the earlier format (full paths, no identities) is not trusted either.
+    writeBytes(dir.file("data.qbswitch"), "QBSWITCH 1\nrename\t" + dir.file("data.dbf.qbnew") + "\t" + path + "\n");
+    EXPECT_EQ(numbers("IDX0").size(), 6u);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("data.qbswitch.bad")));
+    EXPECT_EQ(takeNotices().size(), 1u);
+}
+
+// A switch onto something that is not a file fails before it starts: no
+// journal, no new file and no companion of the target replaced.
+TEST_F(TableOps, SwitchOntoADirectoryChangesNothing)
+{
+    std::filesystem::create_directory(dir.file("copy.dbf"));
+    writeBytes(dir.file("copy.dbt"), "memos of a table whose .dbf went astray");
+    expectError(ErrorCode::InvalidArgument, [&] { copyTable(path, dir.file("copy.dbf")); });
+    EXPECT_EQ(readBytes(dir.file("copy.dbt")), "memos of a table whose .dbf went astray");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("copy.dbf")));
+    for (const auto &e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_EQ(name.find("qbnew"), std::string::npos) << name;
+        EXPECT_EQ(name.find("qbswitch"), std::string::npos) << name;
+    }
 }
 
 TEST_F(TableOps, UnusableIndexNeverKeepsTheRecordsFromOpening)

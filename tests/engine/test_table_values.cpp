@@ -264,6 +264,35 @@ TEST(TableValues, DamagedMemoPointerIsAnErrorNotACrash)
     expectError(ErrorCode::Corrupt, [&] { c->readBlob("NOTES"); });
 }
 
+// A dBase IV memo block that lost its FF FF 08 00 mark is damaged: it is
+// never read as dBase III text running on into the memos after it.
+TEST(TableValues, MemoBlockWithoutItsSignatureIsDamaged)
+{
+    TempDir dir;
+    dir.allowDamagedTables();
+    const std::string path = dir.file("bad.dbf");
+    createTable(path, parseFields({"NO:N:3", "NOTES:M"}));
+    {
+        auto c = Cursor::open(path);
+        for (int i = 1; i <= 3; ++i)
+            appendTexts(*c, {std::to_string(i), "memo " + std::to_string(i)});
+    }
+    std::string dbt = readBytes(dir.file("bad.dbt"));
+    ASSERT_EQ(dbt.substr(1024, 4), std::string("\xFF\xFF\x08\x00", 4));   // record 2's block
+    dbt.replace(1024, 4, "    ");
+    writeBytes(dir.file("bad.dbt"), dbt);
+    auto c = Cursor::open(path);
+    EXPECT_EQ(c->getText("NOTES"), "memo 1");
+    c->next();
+    const std::string msg = expectError(ErrorCode::Corrupt, [&] { c->getText("NOTES"); });
+    EXPECT_NE(msg.find("bad.dbt"), std::string::npos) << msg;
+    expectError(ErrorCode::Corrupt, [&] { c->readBlob("NOTES"); });
+    c->next();
+    EXPECT_EQ(c->getText("NOTES"), "memo 3");
+    EXPECT_EQ(c->check().size(), 1u);
+    EXPECT_EQ(readBytes(dir.file("bad.dbt")), dbt);
+}
+
 TEST(TableValues, NotADBaseFileIsCorrupt)
 {
     TempDir dir;

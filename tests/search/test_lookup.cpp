@@ -82,3 +82,18 @@ TEST_F(LookupTest, AMissingTemplateNamesTheListFile)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].Text, "Error! Could not create a list file: \r" + tmp.path() + "/list3.dbf");
 }
+
+// A list whose index file was lost keeps its entries: the index is put back
+// and rebuilt, nothing is replaced.
+TEST_F(LookupTest, ListWithoutItsIndexKeepsItsEntries)
+{
+    QStringList entries;
+    ASSERT_TRUE(qb::search::LoadListEntries(tmp.path(), "list1.dbf", entries, messages));
+    ASSERT_TRUE(qb::search::AddListEntry(tmp.path(), "list1.dbf", "Acme"));
+    ASSERT_TRUE(qb::search::AddListEntry(tmp.path(), "list1.dbf", "Beta"));
+    ASSERT_TRUE(QFile::remove(tmp.path() + "/list1.mdx"));
+    ASSERT_TRUE(qb::search::LoadListEntries(tmp.path(), "list1.dbf", entries, messages));
+    EXPECT_EQ(entries, (QStringList{"Acme", "Beta"}));
+    EXPECT_TRUE(QFile::exists(tmp.path() + "/list1.mdx"));
+    EXPECT_TRUE(messages.shown.empty());
+}
