@@ -7,6 +7,7 @@
 #include "email_edit.h"
 #include "field_controls.h"
 #include "filter_load_dlg.h"
+#include "call_dlg.h"
 #include "launch_dialogs.h"
 #include "lookup.h"
 #include "multimedia_edit.h"
@@ -270,6 +271,12 @@ void TRecordPage::BuildFields()
             connect(menu, &TEditMenu::colorWanted, this, &TRecordPage::colorWanted);
             connect(menu, &TEditMenu::helpRequested, this, &TRecordPage::helpRequested);
             connect(p, &comm::TPhoneEdit::dialRequested, this, &TRecordPage::dialRequested);
+            connect(p, &comm::TPhoneEdit::dialRequested, this, [this](const QString &number) {
+                const store::TSettings &settings = store::Settings();
+                comm::TCallDlg dlg(number, comm::ModemFromSettings(settings),
+                                   serial::SerialPortDevice(settings.ComPort + 1), messages_, this);
+                dlg.exec();
+            });
             w = p;
             break;
         }
