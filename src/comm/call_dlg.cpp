@@ -52,6 +52,7 @@ TCallDlg::TCallDlg(const QString &number, const serial::TModemEntry &modem, cons
     Label2 = new QLabel(this);
     Label2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Label2->setMinimumHeight(20);
+    Label2->setWordWrap(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
@@ -118,7 +119,8 @@ void TCallDlg::DialClick()
     QString why;
     if (!dialer_.Dial(number_, &why)) {
         dialer_.Cancel();
-        SetStatus(QStringLiteral("Dial Error - check your Options"));
+        // The reason goes on a second line: which port, and why it failed.
+        SetStatus(QStringLiteral("Dial Error - check your Options") + QLatin1Char('\n') + why);
         Label2->setToolTip(why);
         return;
     }

@@ -80,7 +80,7 @@ TEST(CallDlg, StatusesForBusyNoDialToneCancelAndAMissingPort)
     ScriptedMessages messages;
     TCallDlg missing("555", {}, "/dev/no-such-port", messages);
     missing.DialClick();
-    EXPECT_EQ(missing.Label2->text(), "Dial Error - check your Options");
+    EXPECT_TRUE(missing.Label2->text().startsWith("Dial Error - check your Options\n"));
     EXPECT_TRUE(missing.Label2->toolTip().contains("/dev/no-such-port"));
 }
 
