@@ -1,6 +1,7 @@
 // The e-mail and attachment launchers: the program lists in opt.emf and
 // opt.mmf and the commands started from them, as argument lists.
 #include "launch_dialogs.h"
+#include "email_edit.h"
 #include "launchers.h"
 
 #include "scripted_messages.h"
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -182,4 +185,23 @@ TEST(MultiMediaDlg, CloseStoresTheFileAndRunPlaysIt)
     EXPECT_EQ(rec.started.size(), 1u);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].Text.contains("gone.wav"));
+}
+
+TEST(EMailEdit, TabIntoTheFieldLeavesTheAddressUnselected)
+{
+    QWidget form;
+    auto *before = new QLineEdit(&form);
+    auto *mail = new TEMailEdit(&form);
+    auto *layout = new QVBoxLayout(&form);
+    layout->addWidget(before);
+    layout->addWidget(mail);
+    mail->setText("ann@example.org");
+    form.show();
+    QApplication::setActiveWindow(&form);
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(mail->hasFocus());
+    EXPECT_FALSE(mail->hasSelectedText());
+    QTest::keyClicks(mail, ".uk");
+    EXPECT_EQ(mail->text(), "ann@example.org.uk");
 }
