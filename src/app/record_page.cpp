@@ -7,6 +7,8 @@
 #include "email_edit.h"
 #include "field_controls.h"
 #include "filter_load_dlg.h"
+#include "call_dlg.h"
+#include "launch_dialogs.h"
 #include "lookup.h"
 #include "multimedia_edit.h"
 #include "phone_edit.h"
@@ -269,12 +271,23 @@ void TRecordPage::BuildFields()
             connect(menu, &TEditMenu::colorWanted, this, &TRecordPage::colorWanted);
             connect(menu, &TEditMenu::helpRequested, this, &TRecordPage::helpRequested);
             connect(p, &comm::TPhoneEdit::dialRequested, this, &TRecordPage::dialRequested);
+            connect(p, &comm::TPhoneEdit::dialRequested, this, [this](const QString &number) {
+                const store::TSettings &settings = store::Settings();
+                comm::TCallDlg dlg(number, comm::ModemFromSettings(settings),
+                                   serial::SerialPortDevice(settings.ComPort + 1), messages_, this);
+                dlg.exec();
+            });
             w = p;
             break;
         }
         case TControlKind::EMail: {
             auto *m = new comm::TEMailEdit(page);
             connect(m, &comm::TEMailEdit::sendRequested, this, &TRecordPage::sendMailRequested);
+            connect(m, &comm::TEMailEdit::sendRequested, this, [this](const QString &address) {
+                comm::TEMailDlg dlg(store::Settings().SettingsDir, address, messages_, this);
+                connect(&dlg, &comm::TLaunchDlg::helpRequested, this, &TRecordPage::helpRequested);
+                dlg.exec();
+            });
             connect(m, &comm::TButtonEdit::fontWanted, this, [this] { emit fontWanted(false); });
             connect(m, &comm::TButtonEdit::colorWanted, this, &TRecordPage::colorWanted);
             connect(m, &comm::TButtonEdit::helpRequested, this, &TRecordPage::helpRequested);
@@ -284,6 +297,12 @@ void TRecordPage::BuildFields()
         case TControlKind::MultiMedia: {
             auto *m = new comm::TMultiMediaEdit(page);
             connect(m, &comm::TMultiMediaEdit::runRequested, this, [this, fieldSpec] { emit attachmentRequested(fieldSpec.Tag); });
+            connect(m, &comm::TMultiMediaEdit::runRequested, this, [this, m](const QString &path) {
+                comm::TMultiMediaDlg dlg(store::Settings().SettingsDir, path, messages_, this);
+                connect(&dlg, &comm::TLaunchDlg::helpRequested, this, &TRecordPage::helpRequested);
+                if (dlg.exec() == QDialog::Accepted)
+                    m->setPath(dlg.file());
+            });
             connect(m, &comm::TButtonEdit::fontWanted, this, [this] { emit fontWanted(false); });
             connect(m, &comm::TButtonEdit::colorWanted, this, &TRecordPage::colorWanted);
             connect(m, &comm::TButtonEdit::helpRequested, this, &TRecordPage::helpRequested);

@@ -1,6 +1,7 @@
 #include "email_edit.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QMenu>
 
 namespace qb::comm {
@@ -23,6 +24,17 @@ TEMailEdit::TEMailEdit(QWidget *parent) : TButtonEdit(QStringLiteral("Click Here
     menu_->addAction(QStringLiteral("Set Color..."), this, &TButtonEdit::colorWanted);
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("&Help"), this, [this] { emit helpRequested(36); });
+}
+
+void TEMailEdit::focusInEvent(QFocusEvent *e)
+{
+    // Entering the field by Tab leaves the address unselected, the cursor at
+    // its end, so typing adds to it rather than replacing it.
+    TButtonEdit::focusInEvent(e);
+    if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason) {
+        deselect();
+        setCursorPosition(int(text().size()));
+    }
 }
 
 void TEMailEdit::contextMenuEvent(QContextMenuEvent *e)

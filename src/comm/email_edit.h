@@ -20,6 +20,7 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
 
 private:
     QMenu *menu_;

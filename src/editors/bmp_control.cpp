@@ -1,10 +1,19 @@
 #include "bmp_control.h"
 
+#include "capture_form.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -65,18 +74,39 @@ TBmpControl::TBmpControl(QWidget *parent) : QFrame(parent)
     connect(LoadBtn, &QToolButton::clicked, this, &TBmpControl::LoadClicked);
     connect(SaveBtn, &QToolButton::clicked, this, &TBmpControl::SaveClicked);
     connect(ScaleBtn, &QToolButton::clicked, this, &TBmpControl::Zoom);
-    connect(CaptureBtn, &QToolButton::clicked, this, &TBmpControl::captureRequested);
+    connect(CaptureBtn, &QToolButton::clicked, this, &TBmpControl::Capture);
 
     menu_ = new QMenu(this);
     menu_->addAction(QStringLiteral("Clear"), this, &TBmpControl::Clear);
     menu_->addAction(QStringLiteral("Load"), this, &TBmpControl::LoadClicked);
     menu_->addAction(QStringLiteral("Save"), this, &TBmpControl::SaveClicked);
-    menu_->addAction(QStringLiteral("Zoom"), this, &TBmpControl::Zoom);
-    menu_->addAction(QStringLiteral("Screen Capture"), this, &TBmpControl::captureRequested);
+    zoomAction_ = menu_->addAction(QStringLiteral("Zoom"), this, &TBmpControl::Zoom);
+    menu_->addAction(QStringLiteral("Screen Capture"), this, &TBmpControl::Capture);
     menu_->addAction(QStringLiteral("Copy"), this, &TBmpControl::Copy);
-    pasteAction_ = menu_->addAction(QStringLiteral("Paste"), this, &TBmpControl::Paste);
+    pasteAction_ = menu_->addAction(QStringLiteral("Paste"), this, [this] {
+        if (!Paste())
+            ShowError(QStringLiteral("The clipboard holds no picture."));
+    });
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("Help"), this, [this] { emit helpRequested(helpTopic_); });
+    ShowError = [this](const QString &text) {
+        QMessageBox::critical(window(), QApplication::applicationName(), text);
+    };
+    GrabScreen = &TCaptureForm::GrabScreen;
+    ShowPicture();
+}
+
+void TBmpControl::setAutoZoom(bool on)
+{
+    autoZoom_ = on;
+    ScaleBtn->setVisible(!on);
+    zoomAction_->setVisible(!on);
+    LayoutButtons();
+}
+
+void TBmpControl::setEnlarge(bool on)
+{
+    enlarge_ = on;
     ShowPicture();
 }
 
@@ -125,38 +155,116 @@ void TBmpControl::Copy()
         QApplication::clipboard()->setImage(image_);
 }
 
-void TBmpControl::Paste()
+bool TBmpControl::Paste()
 {
     const QImage img = QApplication::clipboard()->image();
-    if (!img.isNull())
-        setImage(img);
-}
-
-bool TBmpControl::LoadFromFile(const QString &path)
-{
-    QImage img;
-    if (!img.load(path))
+    if (img.isNull())
         return false;
     setImage(img);
     return true;
 }
 
-bool TBmpControl::SaveToFile(const QString &path) const { return !image_.isNull() && image_.save(path, "BMP"); }
+bool TBmpControl::LoadFromFile(const QString &path, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QString name = QDir::toNativeSeparators(path);
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return fail(QStringLiteral("%1 is not a picture that can be loaded (BMP, PNG or JPEG).").arg(name));
+    // The size is read from the header, before any pixel is decoded.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels)
+        return fail(QStringLiteral("The picture in %1 is too large (%2 x %3 pixels).\n"
+                                   "Pictures of up to 50 million pixels can be loaded.")
+                        .arg(name)
+                        .arg(size.width())
+                        .arg(size.height()));
+    const QImage img = reader.read();
+    if (img.isNull())
+        return fail(QStringLiteral("The picture in %1 is damaged and could not be loaded.\n%2")
+                        .arg(name, reader.errorString()));
+    setImage(img);
+    return true;
+}
+
+bool TBmpControl::SaveToFile(const QString &path, QString *error) const
+{
+    if (image_.isNull()) {
+        if (error)
+            *error = QStringLiteral("There is no picture to save.");
+        return false;
+    }
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const char *format = suffix == QLatin1String("png")                                    ? "PNG"
+                         : (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) ? "JPEG"
+                                                                                              : "BMP";
+    if (image_.save(path, format))
+        return true;
+    if (error)
+        *error = QStringLiteral("The picture could not be saved to %1.").arg(QDir::toNativeSeparators(path));
+    return false;
+}
+
+void TBmpControl::Capture()
+{
+    emit captureRequested();
+    QWidget *win = window();
+    const bool wasVisible = win->isVisible();
+    // Out of the way first, so the screen shows what lies underneath; the
+    // window manager needs a moment to redraw.
+    win->hide();
+    QEventLoop wait;
+    QTimer::singleShot(wasVisible ? 300 : 0, &wait, &QEventLoop::quit);
+    wait.exec();
+    const QPixmap screen = GrabScreen(win);
+    QImage shot;
+    bool grabbed = !screen.isNull();
+    if (grabbed) {
+        TCaptureForm form(screen);
+        form.exec();
+        shot = form.captured();
+    }
+    if (wasVisible)
+        win->show();
+    if (!grabbed) {
+        ShowError(QStringLiteral("This desktop does not allow programs to take a picture of the screen.\n"
+                                 "Use the desktop's own screenshot tool, then Paste the picture here."));
+        return;
+    }
+    if (shot.width() <= 0 || shot.height() <= 0) {
+        ShowError(QStringLiteral("Both Width and Height of Captured Area must be > 0 !"));
+        return;
+    }
+    // The capture stays on the clipboard as well.
+    QApplication::clipboard()->setImage(shot);
+    setImage(shot);
+}
 
 void TBmpControl::LoadClicked()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QStringLiteral("*.bmp"),
-                                                      QStringLiteral("Bitmaps (*.bmp);;All (*)"));
-    if (!path.isEmpty())
-        LoadFromFile(path);
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Load Image"), QStringLiteral("*.bmp"),
+        QStringLiteral("Pictures (*.bmp *.png *.jpg *.jpeg);;Bitmaps (*.bmp);;All (*)"));
+    QString error;
+    if (!path.isEmpty() && !LoadFromFile(path, &error))
+        ShowError(error);
 }
 
 void TBmpControl::SaveClicked()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("*.bmp"),
-                                                      QStringLiteral("Bitmaps (*.bmp)"));
-    if (!path.isEmpty())
-        SaveToFile(path);
+    if (image_.isNull())
+        return;
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save Image"), QStringLiteral("*.bmp"),
+        QStringLiteral("Bitmaps (*.bmp);;PNG pictures (*.png);;JPEG pictures (*.jpg *.jpeg)"));
+    QString error;
+    if (!path.isEmpty() && !SaveToFile(path, &error))
+        ShowError(error);
 }
 
 int TBmpControl::ButtonWidth(int rowWidth, int buttonCount)
@@ -171,17 +279,24 @@ void TBmpControl::LayoutButtons()
     row_->setGeometry(inner.left(), inner.bottom() + 1 - rowH, inner.width(), rowH);
     area_->setGeometry(inner.left() + 2, inner.top() + 2, std::max(0, inner.width() - 4),
                        std::max(0, inner.height() - rowH - 4));
-    const int n = int(buttons_.size());
+    QList<int> shown;
+    for (int i = 0; i < int(buttons_.size()); ++i)
+        if (buttons_[i] != ScaleBtn || !autoZoom_)
+            shown << i;
+    const int n = int(shown.size());
     const int w = ButtonWidth(inner.width(), n);
     const int gap = std::max(0, (inner.width() - n * w) / (n + 1));
-    for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < n; ++k) {
+        const int i = shown[k];
         buttons_[i]->setText(w == kWideButton ? captions_[i] : captions_[i].left(1));
-        buttons_[i]->setGeometry(gap + i * (w + gap), 2, w, std::max(0, rowH - 4));
+        buttons_[i]->setGeometry(gap + k * (w + gap), 2, w, std::max(0, rowH - 4));
     }
     ShowPicture();
 }
 
 QSize TBmpControl::shownSize() const { return view_->size(); }
+QPoint TBmpControl::shownPos() const { return view_->pos(); }
+QSize TBmpControl::areaSize() const { return area_->size(); }
 
 void TBmpControl::ShowPicture()
 {
@@ -192,16 +307,22 @@ void TBmpControl::ShowPicture()
     }
     const QSize areaSize = area_->size();
     QSize size = image_.size();
-    if (zoomed_ && image_.height() > 0 && areaSize.height() > 0) {
+    const bool fits = size.width() <= areaSize.width() && size.height() <= areaSize.height();
+    const bool zoomed = autoZoom_ ? !(fits && !enlarge_) : zoomed_;
+    if (zoomed && image_.height() > 0 && areaSize.height() > 0) {
         const double ratio = double(image_.width()) / image_.height();
         size = QSize(int(areaSize.height() * ratio), areaSize.height());
         if (size.width() > areaSize.width())
             size = QSize(areaSize.width(), int(areaSize.width() / ratio));
     }
-    area_->setHorizontalScrollBarPolicy(zoomed_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    area_->setVerticalScrollBarPolicy(zoomed_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    const bool noBars = zoomed_ || autoZoom_;
+    area_->setHorizontalScrollBarPolicy(noBars ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    area_->setVerticalScrollBarPolicy(noBars ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     view_->setPixmap(QPixmap::fromImage(image_));
     view_->resize(size);
+    // Back to the top left; a smaller picture is centred by the area.
+    area_->horizontalScrollBar()->setValue(0);
+    area_->verticalScrollBar()->setValue(0);
 }
 
 void TBmpControl::resizeEvent(QResizeEvent *e)

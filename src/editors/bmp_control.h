@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QList>
 
+#include <functional>
+
 class QLabel;
 class QMenu;
 class QScrollArea;
@@ -32,6 +34,12 @@ public:
     bool showButtons() const { return showButtons_; }
     void setShowButtons(bool show);
     bool zoomed() const { return zoomed_; }
+    // Auto zoom: the picture always fits the area, the Zoom button and item
+    // are hidden; with enlarge a smaller picture is also stretched to fit.
+    bool autoZoom() const { return autoZoom_; }
+    void setAutoZoom(bool on);
+    bool enlarge() const { return enlarge_; }
+    void setEnlarge(bool on);
     int helpTopic() const { return helpTopic_; }
     void setHelpTopic(int topic) { helpTopic_ = topic; }
 
@@ -39,9 +47,24 @@ public:
     void Clear();
     void Zoom();
     void Copy();
-    void Paste();
-    bool LoadFromFile(const QString &path);
-    bool SaveToFile(const QString &path) const;
+    // False (and the picture unchanged) when the clipboard holds no picture.
+    bool Paste();
+    // BMP, PNG or JPEG. A file that is not a picture, is damaged or holds
+    // more than kMaxPixels pixels is refused with the reason in `error`;
+    // the picture is then unchanged.
+    bool LoadFromFile(const QString &path, QString *error = nullptr);
+    // The format follows the name's extension (.png, .jpg/.jpeg; BMP
+    // otherwise).
+    bool SaveToFile(const QString &path, QString *error = nullptr) const;
+    // Hides the window, lets the user drag a rectangle on the frozen screen
+    // and takes the area into the picture and onto the clipboard.
+    void Capture();
+    static constexpr qint64 kMaxPixels = 50'000'000;
+
+    // Shows an error; a message box by default. Tests replace it.
+    std::function<void(const QString &)> ShowError;
+    // Takes a copy of the screen; TCaptureForm::GrabScreen by default.
+    std::function<QPixmap(QWidget *)> GrabScreen;
 
     // Width of each button for a row of the given width (44, or 24 with
     // one-letter captions when five 44-pixel buttons do not fit).
@@ -53,8 +76,10 @@ public:
     QToolButton *ScaleBtn;
     QToolButton *CaptureBtn;
     QMenu *popupMenu() const { return menu_; }
-    // The size the picture is shown at now.
+    // The size the picture is shown at now, and where in the area.
     QSize shownSize() const;
+    QPoint shownPos() const;
+    QSize areaSize() const;
 
 signals:
     void pictureChanged();
@@ -75,6 +100,9 @@ private:
     QImage image_;
     bool showButtons_ = true;
     bool zoomed_ = false;
+    bool autoZoom_ = false;
+    bool enlarge_ = true;
+    QAction *zoomAction_ = nullptr;
     int helpTopic_ = 0;
     QScrollArea *area_;
     QLabel *view_;
