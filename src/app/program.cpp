@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "filter_list.h"
 #include "help_window.h"
+#include "hints_dlg.h"
 #include "main_window.h"
 #include "product.h"
 #include "program_icon.h"
@@ -10,8 +11,10 @@
 #include "record_template_menus.h"
 #include "reminder_dates.h"
 #include "session.h"
+#include "settings.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace qb::app {
 
@@ -48,8 +51,21 @@ bool TProgram::Start()
     // Record templates on the record page; "&Edit List..." opens the list editor.
     InstallRecordTemplates(*mainWindow_->RecordPage, mainWindow_->Tables(), messages_);
     ConnectListEditor(*mainWindow_->RecordPage, mainWindow_->Tables(), messages_);
+    {
+        // Tips: Help "&Tips", and the tips window at start when asked for.
+        TWindowDialogs dialogs = mainWindow_->Dialogs();
+        dialogs.Tips = [this] { ShowTips(mainWindow_.get(), messages_); };
+        mainWindow_->SetDialogs(std::move(dialogs));
+    }
     splash_.reset();
     mainWindow_->show();
+    if (store::Settings().TipsOnStartup) {
+        // After the window's first-shown checks, which run first.
+        QTimer::singleShot(0, mainWindow_.get(), [this] {
+            if (mainWindow_->isVisible() && !mainWindow_->ShutdownDone())
+                ShowTips(mainWindow_.get(), messages_);
+        });
+    }
     return true;
 }
 
