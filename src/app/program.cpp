@@ -5,6 +5,7 @@
 #include "help_window.h"
 #include "hints_dlg.h"
 #include "main_window.h"
+#include "options_link.h"
 #include "product.h"
 #include "program_icon.h"
 #include "record_page.h"
@@ -51,6 +52,8 @@ bool TProgram::Start()
     // Record templates on the record page; "&Edit List..." opens the list editor.
     InstallRecordTemplates(*mainWindow_->RecordPage, mainWindow_->Tables(), messages_);
     ConnectListEditor(*mainWindow_->RecordPage, mainWindow_->Tables(), messages_);
+    // Options, the colour scheme and the popups' font and colour entries.
+    InstallOptions(*mainWindow_, messages_);
     {
         // Tips: Help "&Tips", and the tips window at start when asked for.
         TWindowDialogs dialogs = mainWindow_->Dialogs();
