@@ -62,14 +62,23 @@ bool TProgram::Start()
     }
     splash_.reset();
     mainWindow_->show();
-    if (store::Settings().TipsOnStartup) {
-        // After the window's first-shown checks, which run first.
-        QTimer::singleShot(0, mainWindow_.get(), [this] {
-            if (mainWindow_->isVisible() && !mainWindow_->ShutdownDone())
-                ShowTips(mainWindow_.get(), messages_);
-        });
-    }
+    if (store::Settings().TipsOnStartup)
+        ShowTipsWhenFree();
     return true;
+}
+
+void TProgram::ShowTipsWhenFree()
+{
+    // After the window's first-shown checks: while their message is open
+    // the tips wait for it to close.
+    QTimer::singleShot(0, mainWindow_.get(), [this] {
+        if (QApplication::activeModalWidget()) {
+            QTimer::singleShot(200, mainWindow_.get(), [this] { ShowTipsWhenFree(); });
+            return;
+        }
+        if (mainWindow_->isVisible() && !mainWindow_->ShutdownDone())
+            ShowTips(mainWindow_.get(), messages_);
+    });
 }
 
 void TProgram::Finish()

@@ -36,6 +36,9 @@ public:
     int Run();
 
 private:
+    // The tips window at start, once no other modal window is open.
+    void ShowTipsWhenFree();
+
     TStartupEnv env_;
     store::TMessages &messages_;
     users::TLoginDialogRunner showLogin_;

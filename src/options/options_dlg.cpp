@@ -683,6 +683,7 @@ QWidget *TOptionsDlg::MakeSecurityPage()
     DataDirBtn = new QPushButton(QStringLiteral("..."), page);
     DataDirBtn->setObjectName(QStringLiteral("DataDirBtn"));
     DataDirBtn->setToolTip(QStringLiteral("Select Data Root Directory"));
+    DataDirBtn->setFixedWidth(32);
     Password_GB->SetItemIndex(s.PasswordMode);
     AccessMode_GB->SetItemIndex(s.PublicAccessMode);
 
