@@ -114,7 +114,7 @@ void ApplyFieldFonts(TForm3 &window)
         QWidget *w = window.RecordPage->Field(fieldSpec.Tag);
         if (fieldSpec.Kind == TControlKind::Memo)
             w->setFont(multiLine);
-        else if (fieldSpec.Kind == TControlKind::Text || fieldSpec.Kind == TControlKind::Lookup)
+        else if (fieldSpec.Kind != TControlKind::Picture)
             w->setFont(oneLine);
     }
 }
@@ -162,13 +162,17 @@ void InstallOptions(TForm3 &window, store::TMessages &messages)
                                                              : TColorDlg::ForTextFields(messages, &window);
         RunColorDlg(window, dialog);
     });
-    QObject::connect(window.RecordPage, &TRecordPage::fontWanted, &window, [&window](bool multiLine) {
+    QObject::connect(window.RecordPage, &TRecordPage::fontWanted, &window, [&window, &messages](bool multiLine) {
         store::TFontRecord &record =
             multiLine ? store::Settings().MultiLineFieldsFont : store::Settings().OneLineFieldsFont;
         bool ok = false;
         const QFont font = QFontDialog::getFont(&ok, options::FontOf(record), &window);
         if (!ok)
             return;
+        if (const QString problem = options::CheckFontInstalled(font); !problem.isEmpty()) {
+            messages.Error(problem);
+            return;
+        }
         record = options::FontRecordOf(font);
         ApplyFieldFonts(window);
     });

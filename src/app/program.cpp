@@ -22,6 +22,7 @@ namespace qb::app {
 TProgram::TProgram(TStartupEnv env, store::TMessages &messages, users::TLoginDialogRunner showLogin)
     : env_(std::move(env)), messages_(messages), showLogin_(std::move(showLogin))
 {
+    ShowStartupTips = [this](QWidget *parent) { ShowTips(parent, messages_); };
 }
 
 TProgram::~TProgram() = default;
@@ -62,7 +63,7 @@ bool TProgram::Start()
     }
     splash_.reset();
     mainWindow_->show();
-    if (store::Settings().TipsOnStartup)
+    if (store::Settings().TipsOnStartup && ShowStartupTips)
         ShowTipsWhenFree();
     return true;
 }
@@ -76,8 +77,8 @@ void TProgram::ShowTipsWhenFree()
             QTimer::singleShot(200, mainWindow_.get(), [this] { ShowTipsWhenFree(); });
             return;
         }
-        if (mainWindow_->isVisible() && !mainWindow_->ShutdownDone())
-            ShowTips(mainWindow_.get(), messages_);
+        if (ShowStartupTips && mainWindow_->isVisible() && !mainWindow_->ShutdownDone())
+            ShowStartupTips(mainWindow_.get());
     });
 }
 

@@ -54,6 +54,13 @@ QLabel *Caption(const QString &text, QWidget *buddy, QWidget *parent)
 
 } // namespace
 
+QString CheckFontInstalled(const QFont &font)
+{
+    if (QFontDatabase::families().contains(font.family(), Qt::CaseInsensitive))
+        return QString();
+    return QStringLiteral("The font \"%1\" is not installed.\rThe font was not changed.").arg(font.family());
+}
+
 store::TFontRecord FontRecordOf(const QFont &font)
 {
     store::TFontRecord record;
@@ -132,12 +139,12 @@ TOptionsDlg::TOptionsDlg(TOptionsInput input, store::TMessages &messages, QWidge
     // No close box: "&Close" is the way out, and it always saves.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    const store::TSettings &s = store::Settings();
+    store::TSettings &s = store::Settings();
     labels_ = input_.Labels;
     dateFormats_ = store::DateFormats();
     openedScheme_ = app::ColorScheme();
     for (int c = 0; c < 3; ++c) {
-        openedFonts_[c] = *SettingsFont(const_cast<store::TSettings &>(s), c);
+        openedFonts_[c] = *SettingsFont(s, c);
         fonts_[c] = openedFonts_[c];
     }
 
@@ -659,9 +666,8 @@ void TOptionsDlg::FontBtnClick()
     // A cancelled font dialog leaves the font as it was.
     if (!chosen)
         return;
-    if (!QFontDatabase::families().contains(chosen->family(), Qt::CaseInsensitive)) {
-        messages_.Error(QStringLiteral("The font \"%1\" is not installed.\rThe font was not changed.")
-                            .arg(chosen->family()));
+    if (const QString problem = CheckFontInstalled(*chosen); !problem.isEmpty()) {
+        messages_.Error(problem);
         return;
     }
     fonts_[c] = FontRecordOf(*chosen);

@@ -198,6 +198,10 @@ private:
     QString chosen_;
 };
 
+// Empty when the font's family is installed; otherwise the message that says
+// it is not (the font in force then stays).
+QString CheckFontInstalled(const QFont &font);
+
 // The font record of a QFont and back.
 store::TFontRecord FontRecordOf(const QFont &font);
 QFont FontOf(const store::TFontRecord &record);

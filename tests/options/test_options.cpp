@@ -311,7 +311,18 @@ TEST_F(OptionsTest, FontStyleTextAndACancelledFontDialog)
     dlg->FontComponent_CB->setCurrentIndex(2);
     EXPECT_EQ(dlg->StyleEd->text(), "Bold ");
     Click(dlg->FontBtn);
+    EXPECT_TRUE(messages.shown.empty());
+
+    // A font that is not installed is refused; the old one stays.
+    hooks.ChooseFont = [](const QFont &) { return std::optional<QFont>(QFont("No Such Font Family 7")); };
+    auto refused = Make();
+    Click(refused->FontBtn);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].Text.startsWith("The font \"No Such Font Family 7\" is not installed."));
+    EXPECT_EQ(refused->FontEd->text(), "Arial");
+    Click(refused->OKBtn);
     Click(dlg->OKBtn);
+    EXPECT_EQ(Settings().RecordButtonsFont, qb::store::TFontRecord());
     EXPECT_EQ(Settings().MultiLineFieldsFont, qb::store::TFontRecord());
 }
 
