@@ -6,8 +6,10 @@
 #include "filter_list.h"
 #include "find_window_link.h"
 #include "help_window.h"
+#include "hints_dlg.h"
 #include "main_window.h"
 #include "maintenance_dlg.h"
+#include "options_link.h"
 #include "product.h"
 #include "program_icon.h"
 #include "record_page.h"
@@ -16,8 +18,10 @@
 #include "session.h"
 #include "tables.h"
 #include "summary_dlg.h"
+#include "settings.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -26,6 +30,7 @@ namespace qb::app {
 TProgram::TProgram(TStartupEnv env, store::TMessages &messages, users::TLoginDialogRunner showLogin)
     : env_(std::move(env)), messages_(messages), showLogin_(std::move(showLogin))
 {
+    ShowStartupTips = [this](QWidget *parent) { ShowTips(parent, messages_); };
 }
 
 TProgram::~TProgram() = default;
@@ -108,9 +113,33 @@ bool TProgram::Start()
         dialogs.Import = [env] { exchange::RunImport(*env); };
         window->SetDialogs(std::move(dialogs));
     }
+    // Options, the colour scheme and the popups' font and colour entries.
+    InstallOptions(*mainWindow_, messages_);
+    {
+        // Tips: Help "&Tips", and the tips window at start when asked for.
+        TWindowDialogs dialogs = mainWindow_->Dialogs();
+        dialogs.Tips = [this] { ShowTips(mainWindow_.get(), messages_); };
+        mainWindow_->SetDialogs(std::move(dialogs));
+    }
     splash_.reset();
     mainWindow_->show();
+    if (store::Settings().TipsOnStartup && ShowStartupTips)
+        ShowTipsWhenFree();
     return true;
+}
+
+void TProgram::ShowTipsWhenFree()
+{
+    // After the window's first-shown checks: while their message is open
+    // the tips wait for it to close.
+    QTimer::singleShot(0, mainWindow_.get(), [this] {
+        if (QApplication::activeModalWidget()) {
+            QTimer::singleShot(200, mainWindow_.get(), [this] { ShowTipsWhenFree(); });
+            return;
+        }
+        if (ShowStartupTips && mainWindow_->isVisible() && !mainWindow_->ShutdownDone())
+            ShowStartupTips(mainWindow_.get());
+    });
 }
 
 void TProgram::Finish()

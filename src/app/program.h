@@ -8,7 +8,10 @@
 #include "messages.h"
 #include "startup.h"
 
+#include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace qb::app {
 
@@ -35,7 +38,14 @@ public:
     // The whole program: Start(), the event loop, Finish(). Returns the exit code.
     int Run();
 
+    // Shows the tips window at start when TipsOnStartup is set (THintsDlg,
+    // modal, by default); tests replace or clear it.
+    std::function<void(QWidget *parent)> ShowStartupTips;
+
 private:
+    // The tips window at start, once no other modal window is open.
+    void ShowTipsWhenFree();
+
     TStartupEnv env_;
     store::TMessages &messages_;
     users::TLoginDialogRunner showLogin_;

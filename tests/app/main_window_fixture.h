@@ -71,6 +71,8 @@ protected:
     app::TForm3 *Start()
     {
         program = std::make_unique<app::TProgram>(env, messages, NoLogin);
+        // The tips window at start is modal: tests count it instead.
+        program->ShowStartupTips = [this](QWidget *) { ++startupTips; };
         if (!program->Start())
             return nullptr;
         app::TForm3 *window = program->MainWindow();
@@ -144,6 +146,7 @@ protected:
     app::TStartupEnv env;
     ScriptedMessages messages;
     std::unique_ptr<app::TProgram> program;
+    int startupTips = 0; // times the tips window at start was asked for
 
 private:
     QTemporaryDir tmp_;

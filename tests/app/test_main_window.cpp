@@ -81,9 +81,30 @@ TEST_F(MainWindowTest, FirstRunCreatesTheDatabaseAndExitWritesEverySetting)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(MainWindowTest, TipsAtStartFollowTheOption)
+{
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    QTest::qWait(300);
+    // After the first-shown checks, once.
+    EXPECT_EQ(startupTips, 1);
+    Settings().TipsOnStartup = false;
+    window->Commands.Exit->trigger();
+    program->Finish();
+    program.reset();
+    Settings() = store::TSettings();
+    startupTips = 0;
+    window = Start();
+    ASSERT_NE(window, nullptr);
+    QTest::qWait(300);
+    EXPECT_EQ(startupTips, 0);
+    window->Commands.Exit->trigger();
+}
+
 TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheEventLoop)
 {
     program = std::make_unique<app::TProgram>(env, messages, NoLogin);
+    program->ShowStartupTips = nullptr;
     bool closedByExit = false;
     QTimer::singleShot(300, [&] {
         if (app::TForm3 *window = program->MainWindow()) {
