@@ -16,6 +16,7 @@
 #include "program_icon.h"
 #include "record_page.h"
 #include "settings.h"
+#include "session_marker.h"
 #include "settings_files.h"
 #include "sort_button.h"
 #include "sort_dlg.h"
@@ -438,7 +439,8 @@ void TForm3::Shutdown()
     WriteClosingState(savers_, placement);
     RecordPage->Logic().CloseTable();
     store::CloseAllTables(*tables_);
-    store::MarkSessionClosed();
+    // The clean marker, unless another copy still runs on this directory.
+    store::EndSession();
 }
 
 } // namespace qb::app

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "product.h"
+#include "session_marker.h"
 #include "settings.h"
 #include "settings_files.h"
 
@@ -38,13 +39,14 @@ QString UncleanShutdownText()
 
 bool CheckPreviousShutdown(store::TMessages &messages, const std::function<void()> &beep)
 {
-    const bool unclean = !store::PreviousSessionClosed();
+    // The running marker is written before the warning waits for the user,
+    // so a copy started meanwhile sees this one running.
+    const bool unclean = !store::BeginSession().PreviousClosed;
     if (unclean) {
         if (beep)
             beep();
         messages.Warning(UncleanShutdownText(), kUncleanShutdownHelpTopic);
     }
-    store::MarkSessionRunning();
     return unclean;
 }
 

@@ -29,9 +29,10 @@ constexpr int kUncleanShutdownHelpTopic = 123;
 // The warning shown once when the previous run did not end normally.
 QString UncleanShutdownText();
 
-// Reads shut.dat in the settings directory: when the previous run did not
-// close normally, calls `beep` and shows the warning (OK and Help, topic 123).
-// Then writes the running marker. True when the warning was shown.
+// Reads shut.dat in the settings directory and writes the running marker
+// (store::BeginSession: a running marker of another copy that still runs is
+// no crash). When a previous run did not close normally, calls `beep` and
+// shows the warning (OK and Help, topic 123). True when it was shown.
 bool CheckPreviousShutdown(store::TMessages &messages, const std::function<void()> &beep);
 
 // When a registered writer runs among the writes of a closing main window.
