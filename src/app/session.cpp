@@ -4,6 +4,7 @@
 #include "session_marker.h"
 #include "settings.h"
 #include "settings_files.h"
+#include "template_list.h"
 
 #include <sys/resource.h>
 
@@ -69,6 +70,7 @@ void WriteClosingState(const TStateSavers &savers, const std::optional<TWindowPl
     savers.Run(SaveStage::View);
     store::SaveProgramOptions();
     store::SaveDatabaseOptions();
+    store::SaveTemplateLists();
     savers.Run(SaveStage::Definitions);
 }
 

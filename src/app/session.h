@@ -54,8 +54,8 @@ private:
 // The writes of a closing main window, in this order: wnd.dat (when a
 // placement is given), the View writers, the program-level options.dat (the
 // program directory and a different home directory), the per-database
-// options.dat, the Definitions writers. A file that cannot be written is
-// skipped without a message.
+// options.dat with the three template lists, the Definitions writers. A file
+// that cannot be written is skipped without a message.
 void WriteClosingState(const TStateSavers &savers, const std::optional<TWindowPlacement> &placement);
 
 } // namespace qb::app
