@@ -202,6 +202,11 @@ void TForm3::CreatePages()
     list->Notify.ApplyFilterState = [this](store::TFilterState state) { ApplyFilterState(state); };
     list->Notify.EnableWindow = [this](bool enabled) { setEnabled(enabled); };
 
+    // A caption or a date format changed on the record page shows at once
+    // in the header, on the sort button and in the list.
+    connect(RecordPage, &TRecordPage::labelsChanged, this, &TForm3::CaptionsChanged);
+    connect(RecordPage, &TRecordPage::dateFormatsChanged, this, [this] { listLogic_->RefreshList(); });
+
     // The command buttons of both pages follow the record's state.
     connect(RecordPage, &TRecordPage::buttonsChanged, this, [this] { UpdateCommandStates(); });
     connect(ListPage, &TListPage::HomePageRequested, this, &TForm3::SponsorBtnClick);
@@ -247,6 +252,17 @@ int TForm3::ExecDialog(QDialog &dialog) { return RunDialog ? RunDialog(dialog) :
 bool TForm3::PrepareForDialog() { return RecordPage->PrepareForDialog(); }
 
 void TForm3::ShowViewState() { ListPage->ShowSortState(); }
+
+void TForm3::CaptionsChanged()
+{
+    ListPage->TellarHeader1->RefreshCaptions();
+    ListPage->HeaderChanged();
+    ShowViewState();
+    // labels.dat already holds the new captions: a header.dat with the old
+    // ones would match no field at the next start.
+    if (databaseOpen_)
+        ListPage->TellarHeader1->SaveHeader(HeaderFilePath());
+}
 
 void TForm3::Reopen()
 {

@@ -251,6 +251,9 @@ private:
     void ConnectSortButton();
     void RegisterStateSavers();
     void ShowViewState();
+    // After the field captions changed: the column header, the sort button
+    // and the list show the new ones, and header.dat is written with them.
+    void CaptionsChanged();
     void ReshowRecord(qint64 position, bool wasNew);
     void UpdateCommandStates();
     void PlaceLetterBar();
