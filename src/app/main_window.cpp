@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "access.h"
 #include "busy_cursor.h"
 #include "filter_dlg.h"
 #include "filter_progress.h"
@@ -140,7 +141,7 @@ TForm3::TForm3(store::TMessages &messages, store::TViewHooks *hooks, QWidget *pa
     ListPage->TellarHeader1->LoadHeader(HeaderFilePath());
     store::InstallHeaderTemplateKind(&ListPage->TellarHeader1->Layout());
 
-    databaseOpen_ = store::OpenAllTables(*tables_);
+    databaseOpen_ = OpenTables();
     if (databaseOpen_) {
         UpdateCaption();
         RegisterStateSavers();
@@ -272,6 +273,17 @@ void TForm3::Reopen()
     // The row of the record shown is highlighted.
     listLogic_->RefreshList();
     FocusSelectedRow();
+}
+
+bool TForm3::OpenTables()
+{
+    // However the directory was reached, access level 3 keeps the public
+    // databases closed.
+    if (!users::CanOpenDatabaseDir(store::Settings().DatabaseDir)) {
+        messages_.Error(users::NoPublicAccessText());
+        return false;
+    }
+    return store::OpenAllTables(*tables_);
 }
 
 void TForm3::FocusSelectedRow()

@@ -266,6 +266,9 @@ private:
     int ExecDialog(QDialog &dialog);
     // Closes every table and opens the database again with its caption.
     bool OpenDatabaseAgain();
+    // Opens the database's tables, unless it is a public one and this user's
+    // access level to the public databases is none (the error says so).
+    bool OpenTables();
     bool IsMyKeyEvent(QObject *watched) const;
 
     store::TMessages &messages_;

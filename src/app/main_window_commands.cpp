@@ -235,7 +235,7 @@ bool TForm3::OpenDatabaseAgain()
 {
     RecordPage->Logic().CloseTable();
     store::CloseAllTables(*tables_);
-    databaseOpen_ = store::OpenAllTables(*tables_);
+    databaseOpen_ = OpenTables();
     UpdateCaption();
     UpdateCommandStates();
     return databaseOpen_;

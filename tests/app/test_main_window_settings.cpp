@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "program.h"
 
+#include "access.h"
 #include "filter_list.h"
 #include "list_header.h"
 #include "list_page.h"
@@ -188,4 +189,18 @@ TEST_F(MainWindowSettingsTest, AFilterThatCouldNotBeAppliedLeavesTheStateAndTheV
     EXPECT_EQ(window->ListPage->SortButton1->FilterState(), store::fsFilterOff);
     EXPECT_EQ(ListTitles(window), (QStringList{"Alpha", "Beta", "Gamma"}));
     window->close();
+}
+
+TEST_F(MainWindowSettingsTest, ThePublicDatabasesStayClosedToAUserWithoutAccess)
+{
+    RunOnce();
+    // Logged in as an account whose access to the public databases is none,
+    // yet the database directory is the public one.
+    Settings().IsSupervisor = false;
+    Settings().PublicAccess = 3;
+    app::TForm3 *window = Start();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->DatabaseOpen());
+    EXPECT_EQ(messages.Texts(), QStringList{users::NoPublicAccessText()});
+    EXPECT_FALSE(window->Tables().RecordTable.Active());
 }
