@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "access.h"
 #include "busy_cursor.h"
 #include "filter_dlg.h"
 #include "filter_progress.h"
@@ -16,6 +17,7 @@
 #include "program_icon.h"
 #include "record_page.h"
 #include "settings.h"
+#include "session_marker.h"
 #include "settings_files.h"
 #include "sort_button.h"
 #include "sort_dlg.h"
@@ -139,7 +141,8 @@ TForm3::TForm3(store::TMessages &messages, store::TViewHooks *hooks, QWidget *pa
     ListPage->TellarHeader1->LoadHeader(HeaderFilePath());
     store::InstallHeaderTemplateKind(&ListPage->TellarHeader1->Layout());
 
-    databaseOpen_ = store::OpenAllTables(*tables_, true);
+    // At start a record table that will not open gives way to the default database.
+    databaseOpen_ = OpenTables(true);
     if (databaseOpen_) {
         UpdateCaption();
         RegisterStateSavers();
@@ -203,6 +206,11 @@ void TForm3::CreatePages()
     list->Notify.ApplyFilterState = [this](store::TFilterState state) { ApplyFilterState(state); };
     list->Notify.EnableWindow = [this](bool enabled) { setEnabled(enabled); };
 
+    // A caption or a date format changed on the record page shows at once
+    // in the header, on the sort button and in the list.
+    connect(RecordPage, &TRecordPage::labelsChanged, this, &TForm3::CaptionsChanged);
+    connect(RecordPage, &TRecordPage::dateFormatsChanged, this, [this] { listLogic_->RefreshList(); });
+
     // The command buttons of both pages follow the record's state.
     connect(RecordPage, &TRecordPage::buttonsChanged, this, [this] { UpdateCommandStates(); });
     connect(ListPage, &TListPage::HomePageRequested, this, &TForm3::SponsorBtnClick);
@@ -249,6 +257,17 @@ bool TForm3::PrepareForDialog() { return RecordPage->PrepareForDialog(); }
 
 void TForm3::ShowViewState() { ListPage->ShowSortState(); }
 
+void TForm3::CaptionsChanged()
+{
+    ListPage->TellarHeader1->RefreshCaptions();
+    ListPage->HeaderChanged();
+    ShowViewState();
+    // labels.dat already holds the new captions: a header.dat with the old
+    // ones would match no field at the next start.
+    if (databaseOpen_)
+        ListPage->TellarHeader1->SaveHeader(HeaderFilePath());
+}
+
 void TForm3::Reopen()
 {
     listLogic_->ViewChanged();
@@ -257,6 +276,17 @@ void TForm3::Reopen()
     // The row of the record shown is highlighted.
     listLogic_->RefreshList();
     FocusSelectedRow();
+}
+
+bool TForm3::OpenTables(bool fallBackToDefault)
+{
+    // However the directory was reached, access level 3 keeps the public
+    // databases closed.
+    if (!users::CanOpenDatabaseDir(store::Settings().DatabaseDir)) {
+        messages_.Error(users::NoPublicAccessText());
+        return false;
+    }
+    return store::OpenAllTables(*tables_, fallBackToDefault);
 }
 
 void TForm3::FocusSelectedRow()
@@ -440,7 +470,8 @@ void TForm3::Shutdown()
     WriteClosingState(savers_, placement);
     RecordPage->Logic().CloseTable();
     store::CloseAllTables(*tables_);
-    store::MarkSessionClosed();
+    // The clean marker, unless another copy still runs on this directory.
+    store::EndSession();
 }
 
 } // namespace qb::app

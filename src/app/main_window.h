@@ -251,6 +251,9 @@ private:
     void ConnectSortButton();
     void RegisterStateSavers();
     void ShowViewState();
+    // After the field captions changed: the column header, the sort button
+    // and the list show the new ones, and header.dat is written with them.
+    void CaptionsChanged();
     void ReshowRecord(qint64 position, bool wasNew);
     void UpdateCommandStates();
     void PlaceLetterBar();
@@ -263,6 +266,9 @@ private:
     int ExecDialog(QDialog &dialog);
     // Closes every table and opens the database again with its caption.
     bool OpenDatabaseAgain();
+    // Opens the database's tables, unless it is a public one and this user's
+    // access level to the public databases is none (the error says so).
+    bool OpenTables(bool fallBackToDefault = false);
     bool IsMyKeyEvent(QObject *watched) const;
 
     store::TMessages &messages_;

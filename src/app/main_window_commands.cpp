@@ -99,6 +99,8 @@ void TForm3::B_OptionsClick()
     if (dialogs_.ApplyColours)
         dialogs_.ApplyColours();
     ListPage->SetListFont(FontFromRecord(store::Settings().RecordButtonsFont));
+    // The dialog may have renamed field captions.
+    CaptionsChanged();
     if (databaseOpen_) {
         RecordPage->Logic().CloseTable();
         {
@@ -236,7 +238,7 @@ bool TForm3::OpenDatabaseAgain()
 {
     RecordPage->Logic().CloseTable();
     store::CloseAllTables(*tables_);
-    databaseOpen_ = store::OpenAllTables(*tables_);
+    databaseOpen_ = OpenTables();
     UpdateCaption();
     UpdateCommandStates();
     return databaseOpen_;

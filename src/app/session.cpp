@@ -1,8 +1,10 @@
 #include "session.h"
 
 #include "product.h"
+#include "session_marker.h"
 #include "settings.h"
 #include "settings_files.h"
+#include "template_list.h"
 
 #include <sys/resource.h>
 
@@ -38,13 +40,14 @@ QString UncleanShutdownText()
 
 bool CheckPreviousShutdown(store::TMessages &messages, const std::function<void()> &beep)
 {
-    const bool unclean = !store::PreviousSessionClosed();
+    // The running marker is written before the warning waits for the user,
+    // so a copy started meanwhile sees this one running.
+    const bool unclean = !store::BeginSession().PreviousClosed;
     if (unclean) {
         if (beep)
             beep();
         messages.Warning(UncleanShutdownText(), kUncleanShutdownHelpTopic);
     }
-    store::MarkSessionRunning();
     return unclean;
 }
 
@@ -67,6 +70,7 @@ void WriteClosingState(const TStateSavers &savers, const std::optional<TWindowPl
     savers.Run(SaveStage::View);
     store::SaveProgramOptions();
     store::SaveDatabaseOptions();
+    store::SaveTemplateLists();
     savers.Run(SaveStage::Definitions);
 }
 

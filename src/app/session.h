@@ -29,9 +29,10 @@ constexpr int kUncleanShutdownHelpTopic = 123;
 // The warning shown once when the previous run did not end normally.
 QString UncleanShutdownText();
 
-// Reads shut.dat in the settings directory: when the previous run did not
-// close normally, calls `beep` and shows the warning (OK and Help, topic 123).
-// Then writes the running marker. True when the warning was shown.
+// Reads shut.dat in the settings directory and writes the running marker
+// (store::BeginSession: a running marker of another copy that still runs is
+// no crash). When a previous run did not close normally, calls `beep` and
+// shows the warning (OK and Help, topic 123). True when it was shown.
 bool CheckPreviousShutdown(store::TMessages &messages, const std::function<void()> &beep);
 
 // When a registered writer runs among the writes of a closing main window.
@@ -53,8 +54,8 @@ private:
 // The writes of a closing main window, in this order: wnd.dat (when a
 // placement is given), the View writers, the program-level options.dat (the
 // program directory and a different home directory), the per-database
-// options.dat, the Definitions writers. A file that cannot be written is
-// skipped without a message.
+// options.dat with the three template lists, the Definitions writers. A file
+// that cannot be written is skipped without a message.
 void WriteClosingState(const TStateSavers &savers, const std::optional<TWindowPlacement> &placement);
 
 } // namespace qb::app

@@ -20,6 +20,8 @@ const QString kFilterFile = QStringLiteral("filter.dat");
 
 // The caption of the progress window while a filter is applied.
 const QString kApplyingCaption = QStringLiteral("Applying Filter - Please Wait...");
+// Added to an engine error that stopped applying a filter.
+const QString kNotAppliedNote = QStringLiteral("\rThe filter was not applied; the view stays as it was.");
 
 void UpperAsciiInPlace(std::string &text)
 {
@@ -594,6 +596,8 @@ bool TFilterList::ApplyFilter(TTable &table, TFilterProgress *progress, TMessage
     bool ok = true;
     bool started = false;
     bool bulk = false;
+    qint64 locked = 0;
+    const quint8 oldFollow = MarksFollowConditions;
     engine::Cursor *cursor = nullptr;
     try {
         cursor = &table.Cursor();
@@ -614,11 +618,23 @@ bool TFilterList::ApplyFilter(TTable &table, TFilterProgress *progress, TMessage
             const char wanted = MatchesCompiled(*cursor, *compiled) ? kMarkMatches : kMarkFails;
             const std::string mark = cursor->getText(kFilterMarkField);
             if (mark.size() != 1 || mark[0] != wanted) {
-                // The post runs the before-post hook, which marks the record
-                // as it is once locked and re-read.
-                cursor->edit();
-                cursor->setText(kFilterMarkField, std::string(1, wanted));
-                cursor->post();
+                // A record another user is editing keeps its mark: the rest
+                // are marked, and the user is told how many were left.
+                bool editing = true;
+                try {
+                    cursor->edit();
+                } catch (const engine::EngineError &error) {
+                    if (error.code() != engine::ErrorCode::RecordLocked)
+                        throw;
+                    editing = false;
+                    ++locked;
+                }
+                if (editing) {
+                    // The post runs the before-post hook, which marks the
+                    // record as it is once locked and re-read.
+                    cursor->setText(kFilterMarkField, std::string(1, wanted));
+                    cursor->post();
+                }
             }
             ++done;
             if (progress)
@@ -629,7 +645,7 @@ bool TFilterList::ApplyFilter(TTable &table, TFilterProgress *progress, TMessage
         ok = false;
         if (cursor && cursor->isOpen() && cursor->state() != engine::Cursor::State::Browse)
             cursor->cancel();
-        messages.Error(QString::fromStdString(error.what()));
+        messages.Error(QString::fromStdString(error.what()) + kNotAppliedNote);
     }
     active_ = nullptr;
     try {
@@ -639,12 +655,25 @@ bool TFilterList::ApplyFilter(TTable &table, TFilterProgress *progress, TMessage
             cursor->first();
     } catch (const engine::EngineError &error) {
         if (ok)
-            messages.Error(QString::fromStdString(error.what()));
+            messages.Error(QString::fromStdString(error.what()) + kNotAppliedNote);
         ok = false;
     }
     if (started)
         progress->Finish();
+    if (!ok)
+        MarksFollowConditions = oldFollow;
+    else if (locked > 0)
+        messages.Warning(LockedRecordsText(locked));
     return ok;
+}
+
+QString LockedRecordsText(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 record could not be marked because another user is editing it; it keeps "
+                                       "the filter mark it had.")
+                      : QStringLiteral("%1 records could not be marked because other users are editing them; they "
+                                       "keep the filter mark they had.")
+                            .arg(count);
 }
 
 TFilterList &FilterList()

@@ -195,10 +195,13 @@ public:
     // Recomputes the mark of every record of the open table, when the list
     // holds a condition: no range, no tag (physical order), every record in
     // turn; MarksFollowConditions becomes 1. A record whose mark is already
-    // right is not rewritten. Afterwards the table is on its first record
-    // (still in physical order: the caller selects the view's tag). An engine
-    // error ends the loop and is shown; false then. With an empty list
-    // nothing happens and the result is true.
+    // right is not rewritten. A record another cursor or process has locked
+    // keeps its mark; the others are marked and the number left is shown as
+    // a warning (LockedRecordsText). Afterwards the table is on its first
+    // record (still in physical order: the caller selects the view's tag).
+    // Any other engine error ends the loop and is shown; false then, with
+    // MarksFollowConditions as it was (the marks written so far stay). With
+    // an empty list nothing happens and the result is true.
     bool ApplyFilter(TTable &table, TFilterProgress *progress, TMessages &messages);
 
     // The table the list marks (normally the record table); not owned.
@@ -220,6 +223,10 @@ private:
     bool inHook_ = false;
     const Compiled *active_ = nullptr; // while ApplyFilter runs
 };
+
+// The warning after applying a filter when `count` records could not be
+// marked because they were locked.
+QString LockedRecordsText(qint64 count);
 
 // The process-wide filter list. Its first use also gives FilterTemplates()
 // the ".flt" kind on this list when it has no kind yet.

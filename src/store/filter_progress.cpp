@@ -61,9 +61,13 @@ bool ApplyFilterWithProgress(QWidget *owner, TFilterList &list, TTable &table, T
 
 bool ApplyFilterAndShow(QWidget *owner, TFilterList &list, TIndex &order, TTable &table, TMessages &messages)
 {
-    const bool applied = ApplyFilterWithProgress(owner, list, table, messages);
-    const bool shown = ChangeFilterState(list, order, table, FilterNormal, messages);
-    return applied && shown;
+    if (!ApplyFilterWithProgress(owner, list, table, messages)) {
+        // Applying stopped: the state in force keeps its view (the loop left
+        // the table in physical order).
+        ChangeFilterState(list, order, table, list.FilterState, messages);
+        return false;
+    }
+    return ChangeFilterState(list, order, table, FilterNormal, messages);
 }
 
 } // namespace qb::store

@@ -47,8 +47,9 @@ private:
 bool ApplyFilterWithProgress(QWidget *owner, TFilterList &list, TTable &table, TMessages &messages);
 
 // The "A&pply" command of the filter dialog: applies the filter with the
-// progress window, then shows "Normal Filter" (ChangeFilterState). False
-// when either step failed.
+// progress window, then shows "Normal Filter" (ChangeFilterState). When
+// applying stopped on an error, the filter state in force is shown again as
+// it was and the result is false; false too when the view could not be shown.
 bool ApplyFilterAndShow(QWidget *owner, TFilterList &list, TIndex &order, TTable &table, TMessages &messages);
 
 } // namespace qb::store

@@ -2,6 +2,8 @@
 
 #include "paths.h"
 
+#include <QFileInfo>
+
 namespace qb::store {
 
 TSettings &Settings()
@@ -40,7 +42,13 @@ bool IsPublicDir(const QString &dir)
 {
     if (dir.isEmpty())
         return false;
-    return NormalizeDir(dir).toUpper() == NormalizeDir(SharedDir()).toUpper();
+    const QString shared = SharedDir();
+    if (NormalizeDir(dir).toUpper() == NormalizeDir(shared).toUpper())
+        return true;
+    // Another way to the same directory (a symbolic link, "..") is the same
+    // directory: access levels must not depend on how it is spelled.
+    const QString canonical = QFileInfo(dir).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(shared).canonicalFilePath();
 }
 
 bool IsPublicReadOnly()

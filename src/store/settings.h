@@ -77,7 +77,8 @@ TSettings &Settings();
 QStringList &FieldLabels();
 QStringList &DateFormats();
 
-// True when `dir` is the shared data directory, compared upper-cased.
+// True when `dir` is the shared data directory: compared upper-cased, or,
+// when both exist, by their canonical paths (links and ".." resolved).
 bool IsPublicDir(const QString &dir);
 
 // True when the public databases are read-only for this user (PublicAccess 2)

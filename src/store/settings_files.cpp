@@ -312,7 +312,8 @@ bool LoadDatabaseOptions()
             if (t.InitialDataFile == 1 && !storedTable.isEmpty() && !storedDir.isEmpty()) {
                 const QString dir = NormalizeDir(storedDir);
                 const bool barred = !t.IsSupervisor && t.PublicAccess == 3 && IsPublicDir(dir);
-                if (!barred) {
+                // A linked directory is not reopened: it could lead anywhere.
+                if (!barred && !QFileInfo(dir).isSymLink()) {
                     if (IsPlainFileName(storedTable))
                         t.CurrentTableName = storedTable;
                     if (IsUnderDir(dir, t.HomeDir) && CanEnterDir(dir))

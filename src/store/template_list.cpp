@@ -89,6 +89,8 @@ bool TTemplateList::AddTemplate(const QString &name)
     if (!kind_->SaveObjectTo(TemplatePath(fileName)))
         return false;
     entries_.append({name, fileName});
+    if (!listFile_.isEmpty())
+        SaveListFile();
     return true;
 }
 
@@ -106,8 +108,20 @@ void TTemplateList::DeleteTemplate(int index)
         return;
     const QString fileName = entries_[index].FileName;
     entries_.removeAt(index);
+    // The list first: a list naming a file that is gone would offer a
+    // template that fails to load.
+    if (!listFile_.isEmpty())
+        SaveListFile();
     if (IsPlainFileName(fileName))
         QFile::remove(TemplatePath(fileName));
+}
+
+bool TTemplateList::SaveListFile() const
+{
+    const QString dir = Settings().SettingsDir;
+    if (listFile_.isEmpty() || dir.isEmpty())
+        return false;
+    return SaveList(FindFileNoCase(dir, listFile_));
 }
 
 QStringList TTemplateList::Names() const
@@ -136,21 +150,32 @@ const QString kLabelsList = QStringLiteral("labels.tml");
 
 } // namespace
 
+namespace {
+
+TTemplateList MakeList(TTemplateKind *kind, const QString &listFile)
+{
+    TTemplateList list(kind);
+    list.SetListFile(listFile);
+    return list;
+}
+
+} // namespace
+
 TTemplateList &FilterTemplates()
 {
-    static TTemplateList list;
+    static TTemplateList list = MakeList(nullptr, kFiltersList);
     return list;
 }
 
 TTemplateList &HeaderTemplates()
 {
-    static TTemplateList list;
+    static TTemplateList list = MakeList(nullptr, kHeadersList);
     return list;
 }
 
 TTemplateList &LabelTemplates()
 {
-    static TTemplateList list(&LabelsKind());
+    static TTemplateList list = MakeList(&LabelsKind(), kLabelsList);
     return list;
 }
 
@@ -163,19 +188,14 @@ void LoadTemplateLists()
         LabelTemplates().Clear();
         return;
     }
-    FilterTemplates().LoadList(FindFileNoCase(dir, kFiltersList));
-    HeaderTemplates().LoadList(FindFileNoCase(dir, kHeadersList));
-    LabelTemplates().LoadList(FindFileNoCase(dir, kLabelsList));
+    for (TTemplateList *list : {&FilterTemplates(), &HeaderTemplates(), &LabelTemplates()})
+        list->LoadList(FindFileNoCase(dir, list->ListFile()));
 }
 
 void SaveTemplateLists()
 {
-    const QString dir = Settings().SettingsDir;
-    if (dir.isEmpty())
-        return;
-    FilterTemplates().SaveList(FindFileNoCase(dir, kFiltersList));
-    HeaderTemplates().SaveList(FindFileNoCase(dir, kHeadersList));
-    LabelTemplates().SaveList(FindFileNoCase(dir, kLabelsList));
+    for (TTemplateList *list : {&FilterTemplates(), &HeaderTemplates(), &LabelTemplates()})
+        list->SaveListFile();
 }
 
 } // namespace qb::store

@@ -42,6 +42,16 @@ public:
     void SetKind(TTemplateKind *kind) { kind_ = kind; }
     TTemplateKind *Kind() const { return kind_; }
 
+    // The list's own file in the settings directory ("filters.tml"). With
+    // one set, every change of the list (a template added or deleted) writes
+    // the list file at once, so the menus after a restart match the template
+    // files on disk. Empty (the default): the list is written only by SaveList.
+    void SetListFile(const QString &fileName) { listFile_ = fileName; }
+    const QString &ListFile() const { return listFile_; }
+    // Writes the list to its file in Settings().SettingsDir; false without a
+    // list file or settings directory, or when the write fails.
+    bool SaveListFile() const;
+
     // Empties the list, then reads the file. A missing or damaged file leaves
     // the list empty; an entry whose file name is not a plain file name is
     // dropped. False when the file was missing or damaged.
@@ -74,6 +84,7 @@ private:
     QString TemplatePath(const QString &fileName) const;
 
     TTemplateKind *kind_;
+    QString listFile_;
     QVector<TTemplateEntry> entries_;
 };
 
@@ -96,7 +107,8 @@ TTemplateList &FilterTemplates(); // filters.tml, ".flt"
 TTemplateList &HeaderTemplates(); // headers.tml, ".hdr"
 TTemplateList &LabelTemplates();  // labels.tml, ".lab"
 
-// Reads or writes the three lists in the settings directory.
+// Reads or writes the three lists in the settings directory (the program
+// writes them when the main window closes, besides after each change).
 void LoadTemplateLists();
 void SaveTemplateLists();
 

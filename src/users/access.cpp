@@ -19,4 +19,11 @@ bool CanOpenSupervisorPages() { return Settings().IsSupervisor; }
 
 bool CanReachPublicDatabases() { return Settings().IsSupervisor || Settings().PublicAccess != 3; }
 
+bool CanOpenDatabaseDir(const QString &dir) { return CanReachPublicDatabases() || !store::IsPublicDir(dir); }
+
+QString NoPublicAccessText()
+{
+    return QStringLiteral("You have no access to the public databases. Please, contact the System Supervisor.");
+}
+
 } // namespace qb::users

@@ -2,6 +2,8 @@
 // from these.
 #pragma once
 
+#include <QString>
+
 namespace qb::users {
 
 // Records may be changed (edit, undo, paste, delete, new, copy record, import,
@@ -17,5 +19,12 @@ bool CanOpenSupervisorPages();
 
 // The public databases may be shown at all (access level 3 is none).
 bool CanReachPublicDatabases();
+
+// The database directory may be opened by this user: anything but the
+// public directory (however it is reached), which needs CanReachPublicDatabases.
+bool CanOpenDatabaseDir(const QString &dir);
+
+// The error when the public databases are closed to this user.
+QString NoPublicAccessText();
 
 } // namespace qb::users

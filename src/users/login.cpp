@@ -2,6 +2,8 @@
 
 #include "paths.h"
 
+#include <QFileInfo>
+
 namespace qb::users {
 
 namespace {
@@ -41,6 +43,15 @@ TLoginOutcome CheckLogin(const QString &userId, const QString &password, const s
         return outcome;
     if (!IsSafeDataDirName(user.DataDir) || settings.HomeDir.isEmpty())
         return outcome;
+    // A data directory that is a symbolic link could lead anywhere, the
+    // public databases included, with the account's private rights there.
+    const QString dataDir = store::FindFileNoCase(settings.HomeDir, user.DataDir);
+    const QFileInfo dataInfo(dataDir);
+    if (dataInfo.isSymLink())
+        return outcome;
+    const QString canonical = dataInfo.canonicalFilePath();
+    if (!canonical.isEmpty() && canonical == QFileInfo(settings.SharedDataDir).canonicalFilePath())
+        return outcome;
     if (user.Status == TUserRec::NotActive) {
         outcome.Result = LoginResult::Deactivated;
         return outcome;
@@ -49,7 +60,7 @@ TLoginOutcome CheckLogin(const QString &userId, const QString &password, const s
     outcome.State.IsSupervisor = false;
     outcome.State.CurrentUserId = user.UserId;
     outcome.State.PublicAccess = PublicAccessFor(settings.PublicAccessMode, user.Access);
-    outcome.State.DatabaseDir = store::FindFileNoCase(settings.HomeDir, user.DataDir);
+    outcome.State.DatabaseDir = dataDir;
     return outcome;
 }
 

@@ -44,8 +44,9 @@ struct TLoginOutcome {
 // Evaluates a user ID and password against the settings and the accounts.
 // "Supervisor" (exact case) is the supervisor; any other ID is looked up in
 // `accounts`. With PasswordMode 1 no password is compared. An account whose
-// data directory name is not a safe one is refused; an inactive account with
-// the right password is deactivated.
+// data directory name is not a safe one, or whose data directory is a
+// symbolic link or the shared data directory itself, is refused; an inactive
+// account with the right password is deactivated.
 TLoginOutcome CheckLogin(const QString &userId, const QString &password, const store::TSettings &settings,
                          const TUserList &accounts);
 

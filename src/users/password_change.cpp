@@ -26,7 +26,11 @@ bool ChangePassword(const TPasswordPrompt &prompt, store::TMessages &messages)
     if (settings.IsSupervisor) {
         current = settings.SupervisorPassword;
     } else {
-        LoadUsers(accounts);
+        // Saving a list read only in part would delete the other accounts.
+        if (ReadUsers(accounts) == TUsersRead::Damaged) {
+            messages.Error(UsersUnreadableText());
+            return false;
+        }
         index = FindUserById(accounts, settings.CurrentUserId);
         if (index < 0)
             return false;

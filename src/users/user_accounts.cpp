@@ -6,9 +6,9 @@
 
 namespace qb::users {
 
-void TUserAccounts::Load() { LoadUsers(list_); }
+void TUserAccounts::Load() { read_ = ReadUsers(list_); }
 
-bool TUserAccounts::Save() const { return SaveUsers(list_); }
+bool TUserAccounts::Save() const { return Readable() && SaveUsers(list_); }
 
 QStringList TUserAccounts::SortedNames() const
 {
@@ -24,7 +24,8 @@ QStringList TUserAccounts::SortedNames() const
 
 bool TUserAccounts::Update(int index, const TUserRec &entries)
 {
-    if (index < 0 || index >= list_.Count() || Check(index, entries.Name, entries.UserId) != UserEntryCheck::Ok)
+    if (!Readable() || index < 0 || index >= list_.Count() ||
+        Check(index, entries.Name, entries.UserId) != UserEntryCheck::Ok)
         return false;
     TUserRec &user = list_[index];
     user.Name = entries.Name;
@@ -37,7 +38,7 @@ bool TUserAccounts::Update(int index, const TUserRec &entries)
 
 int TUserAccounts::Add(const TUserRec &entries, store::TMessages &messages)
 {
-    if (Check(-1, entries.Name, entries.UserId) != UserEntryCheck::Ok)
+    if (!Readable() || Check(-1, entries.Name, entries.UserId) != UserEntryCheck::Ok)
         return -1;
     if (!AddUser(list_, entries.Name, entries.UserId, entries.Password, entries.Status, entries.Access))
         return -1;
@@ -49,7 +50,7 @@ int TUserAccounts::Add(const TUserRec &entries, store::TMessages &messages)
 
 void TUserAccounts::Remove(int index)
 {
-    if (index < 0 || index >= list_.Count())
+    if (!Readable() || index < 0 || index >= list_.Count())
         return;
     const QString dir = list_[index].DataDir;
     DeleteUser(list_, index);

@@ -12,9 +12,14 @@ namespace qb::users {
 
 class TUserAccounts {
 public:
-    // Loads users.lst (see LoadUsers).
+    // Loads users.lst (see ReadUsers).
     void Load();
-    // Writes users.lst; false when it could not be written.
+    // False after a users.lst that exists could not be read whole: the list
+    // then holds only part of the accounts, and every change is refused
+    // (Update, Add and Remove do nothing, Save writes nothing), so the
+    // accounts after the damage are never lost by a save.
+    bool Readable() const { return read_ != TUsersRead::Damaged; }
+    // Writes users.lst; false when it could not be written or must not be.
     bool Save() const;
 
     const TUserList &List() const { return list_; }
@@ -47,6 +52,7 @@ public:
 
 private:
     TUserList list_;
+    TUsersRead read_ = TUsersRead::Missing;
 };
 
 } // namespace qb::users

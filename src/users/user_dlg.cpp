@@ -1,5 +1,7 @@
 #include "user_dlg.h"
 
+#include "password_change.h"
+
 #include <QButtonGroup>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -40,7 +42,9 @@ TUserDlg::TUserDlg(bool isNew, TEntryCheck check, store::TMessages &messages, QW
     UserID_Ed = new QLineEdit(this);
     UserID_Ed->setMaxLength(10);
     Pass_Ed = new QLineEdit(this);
-    Pass_Ed->setMaxLength(10);
+    // As many characters as the password dialogs take, so an edit of the
+    // account never cuts a password.
+    Pass_Ed->setMaxLength(kMaxPasswordLength);
     DataDir_Ed = new QLineEdit(this);
     DataDir_Ed->setReadOnly(true);
     DataDirLabel = new QLabel(tr("Data Directory:"), this);

@@ -9,7 +9,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 namespace qb::users {
 
@@ -38,7 +47,8 @@ bool ReadUser(ByteReader &in, TUserRec &user)
     return in.Ok();
 }
 
-// Numbers and data directory names (upper-cased) the accounts use.
+// Numbers and data directory names (upper-cased) the accounts use, and the
+// names (upper-cased) already present in the home directory.
 struct TUsedNumbers {
     QSet<int> Numbers;
     QSet<QString> Dirs;
@@ -49,6 +59,14 @@ struct TUsedNumbers {
             Numbers.insert(user.Number);
             Dirs.insert(user.DataDir.toUpper());
         }
+        const QString home = store::Settings().HomeDir;
+        if (!home.isEmpty()) {
+            // System: a link whose target is gone still takes the name.
+            const QStringList present =
+                QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QString &name : present)
+                Dirs.insert(name.toUpper());
+        }
     }
     bool Taken(int number) const
     {
@@ -56,15 +74,42 @@ struct TUsedNumbers {
     }
 };
 
-// Deletes the plain files directly inside `dir` (a link is removed, never followed).
-void DeleteFilesIn(const QString &dir)
+// Removes everything inside the directory open as `dirFd` and closes it. A
+// symbolic link is removed as a link; directories are opened without
+// following links, relative to their parent, so a directory swapped for a
+// link meanwhile is not entered either. False when something stayed.
+bool RemoveContents(int dirFd)
 {
-    const QFileInfoList entries =
-        QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isSymLink() || !entry.isDir())
-            QFile::remove(entry.absoluteFilePath());
+    DIR *dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return false;
     }
+    // The names first: removing entries while reading may skip some.
+    std::vector<std::string> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    const int fd = ::dirfd(dir);
+    bool ok = true;
+    for (const std::string &name : names) {
+        struct stat st {};
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0 || !RemoveContents(sub) || ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
+                ok = false;
+        } else if (::unlinkat(fd, name.c_str(), 0) != 0) {
+            ok = false;
+        }
+    }
+    ::closedir(dir);
+    return ok;
 }
 
 bool IsRealDir(const QString &path)
@@ -122,17 +167,28 @@ bool DecodeUsers(const QByteArray &bytes, TUserList &list)
     }
 }
 
-bool LoadUsers(TUserList &list)
+TUsersRead ReadUsers(TUserList &list)
 {
     list.Clear();
     const store::TSettings &s = store::Settings();
     QString path = store::FindFileNoCase(s.HomeDir, kUsersFile);
     if (s.HomeDir.isEmpty() || !QFileInfo::exists(path))
         path = store::FindFileNoCase(s.ProgramDir, kUsersFile);
+    // A link whose target is gone is no missing file: something is wrong.
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return TUsersRead::Missing;
     QByteArray bytes;
-    if (!store::ReadFileBytes(path, bytes))
-        return false;
-    return DecodeUsers(bytes, list);
+    if (!store::ReadFileBytes(path, bytes) || !DecodeUsers(bytes, list))
+        return TUsersRead::Damaged;
+    return TUsersRead::Whole;
+}
+
+bool LoadUsers(TUserList &list) { return ReadUsers(list) == TUsersRead::Whole; }
+
+QString UsersUnreadableText()
+{
+    return QStringLiteral("The user accounts could not be read: users.lst is damaged or cannot be opened.\r"
+                          "No change to the accounts can be saved until the file is restored from a backup.");
 }
 
 bool SaveUsers(const TUserList &list)
@@ -235,25 +291,43 @@ bool CreateUserDirectories(const QString &homeDir, const QString &dataDir)
     if (homeDir.isEmpty() || !IsSafeDataDirName(dataDir))
         return false;
     const QString dir = store::FindFileNoCase(homeDir, dataDir);
-    const QString backup = store::FindFileNoCase(dir, kBackupDir);
+    // mkdir, not mkpath: a directory that exists belongs to someone else.
+    if (QFileInfo::exists(dir) || QFileInfo(dir).isSymLink())
+        return false;
+    const QString backup = store::JoinPath(dir, kBackupDir);
     QDir root;
-    return root.mkpath(dir) && root.mkpath(backup) && IsRealDir(dir) && IsRealDir(backup);
+    return root.mkdir(dir) && root.mkdir(backup) && IsRealDir(dir) && IsRealDir(backup);
 }
 
-void DeleteUserFiles(const QString &homeDir, const QString &dataDir)
+bool IsAccountDirName(const QString &name)
 {
-    if (homeDir.isEmpty() || !IsSafeDataDirName(dataDir))
-        return;
-    const QString dir = store::FindFileNoCase(homeDir, dataDir);
-    if (!IsRealDir(dir))
-        return;
-    DeleteFilesIn(dir);
-    const QString backup = store::FindFileNoCase(dir, kBackupDir);
-    if (IsRealDir(backup)) {
-        DeleteFilesIn(backup);
-        QDir().rmdir(backup);
+    static const QRegularExpression pattern(QStringLiteral("^data[0-9]{4}$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(name).hasMatch();
+}
+
+bool DeleteUserFiles(const QString &homeDir, const QString &dataDir)
+{
+    if (homeDir.isEmpty() || !IsAccountDirName(dataDir))
+        return false;
+    // The name as it is on disk (found without regard to case).
+    const QByteArray name = QFileInfo(store::FindFileNoCase(homeDir, dataDir)).fileName().toLocal8Bit();
+    const int home = ::open(homeDir.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (home < 0)
+        return false;
+    struct stat st {};
+    bool gone;
+    if (::fstatat(home, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        gone = errno == ENOENT;
+    } else if (!S_ISDIR(st.st_mode)) {
+        // A link (or a file) in the account's place: removed, never followed.
+        gone = ::unlinkat(home, name.constData(), 0) == 0;
+    } else {
+        const int dir = ::openat(home, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        gone = dir >= 0 && RemoveContents(dir) && ::unlinkat(home, name.constData(), AT_REMOVEDIR) == 0;
     }
-    QDir().rmdir(dir);
+    ::close(home);
+    return gone;
 }
 
 } // namespace qb::users

@@ -67,10 +67,21 @@ QByteArray EncodeUsers(const TUserList &list);
 // whole before the damage are kept and the result is false.
 bool DecodeUsers(const QByteArray &bytes, TUserList &list);
 
+// How reading users.lst went: read whole, no file anywhere (no accounts yet),
+// or a file that could not be read whole (unreadable or damaged).
+enum class TUsersRead { Whole, Missing, Damaged };
+
 // Clears the list and reads HomeDir/users.lst, or the program directory's
-// users.lst when the home directory has none. False when no file was read
-// whole (the list then holds what could be read, often nothing).
+// users.lst when the home directory has none. After Damaged the list holds
+// the accounts read before the damage, and must never be saved over the
+// file: the accounts after the damage would be lost.
+TUsersRead ReadUsers(TUserList &list);
+// ReadUsers; true only when a file was read whole.
 bool LoadUsers(TUserList &list);
+
+// The error shown when a change of the accounts is refused because users.lst
+// could not be read whole.
+QString UsersUnreadableText();
 
 // Writes the whole list to HomeDir/users.lst, replacing the file whole.
 bool SaveUsers(const TUserList &list);
@@ -81,8 +92,10 @@ int FindUserById(const TUserList &list, const QString &userId);
 
 // The number a new account gets: the count + 1 while the list holds fewer than
 // 9999 accounts, else the first gap in the numbering. When that number (or its
-// data directory) is already used, as after deletions, the lowest number whose
-// number and data directory are both free. 0 when every number is taken.
+// data directory) is already used, as after deletions, or its data directory
+// exists under HomeDir (left by an account whose files could not all be
+// deleted, or by anything else), the lowest number whose number and data
+// directory are all free. 0 when every number is taken.
 int NewUserNumber(const TUserList &list);
 
 // Appends a new account with the next number and the data directory of that
@@ -100,13 +113,20 @@ UserEntryCheck CheckUserEntry(const TUserList &list, int editedIndex, const QStr
                               const QString &userId);
 
 // Creates HomeDir/<dataDir> and its BACKUP directory. False when a directory
-// could not be created or the name is not a safe data directory name.
+// could not be created, the data directory exists already (a new account
+// never takes over another's files), or the name is not a safe one.
 bool CreateUserDirectories(const QString &homeDir, const QString &dataDir);
 
-// Deletes the files of HomeDir/<dataDir>, the files of its BACKUP directory,
-// then BACKUP and the directory itself; failures are ignored. Nothing is
-// deleted when the name is not safe, and a directory that is a symbolic link
-// is not followed, so no file outside the account's own directory is touched.
-void DeleteUserFiles(const QString &homeDir, const QString &dataDir);
+// True for the name of an account's own directory: "data" and 4 digits,
+// without regard to case. Only such a directory is ever deleted.
+bool IsAccountDirName(const QString &name);
+
+// Deletes HomeDir/<dataDir> with everything inside it, BACKUP and any other
+// folder (EXPIMP) included. A symbolic link met anywhere is removed as a
+// link, never followed, so nothing outside the account's directory is
+// touched; nothing is deleted when the name is not an account directory
+// name. True when the directory is gone afterwards (failures are otherwise
+// ignored: what could not be deleted stays).
+bool DeleteUserFiles(const QString &homeDir, const QString &dataDir);
 
 } // namespace qb::users

@@ -61,6 +61,12 @@ TUserLstDlg::TUserLstDlg(store::TMessages &messages, QWidget *parent, TInputBox 
 
     accounts_.Load();
     Fill(QString());
+    if (!accounts_.Readable()) {
+        // What was read is shown; nothing may change until the file is whole.
+        for (QPushButton *b : {EditBtn, NewBtn, DeleteBtn})
+            b->setEnabled(false);
+        messages_.Error(UsersUnreadableText());
+    }
 }
 
 void TUserLstDlg::Fill(const QString &selectName)
@@ -121,7 +127,8 @@ void TUserLstDlg::DeleteBtnClick()
 
 void TUserLstDlg::done(int result)
 {
-    if (!accounts_.Save())
+    // A list that was not read whole is never saved over the file.
+    if (accounts_.Readable() && !accounts_.Save())
         messages_.Error(tr("Could not save the user accounts!"));
     QDialog::done(result);
 }

@@ -35,7 +35,9 @@ public:
 
     const TUserAccounts &Accounts() const { return accounts_; }
 
-    // Saves the list whatever the result; a failed save is reported.
+    // Saves the list whatever the result; a failed save is reported. A list
+    // that could not be read whole (users.lst damaged) is not saved: the
+    // dialog said so when it opened and kept its commands disabled.
     void done(int result) override;
 
     QListWidget *User_Lst;

@@ -6,6 +6,7 @@
 #include "program.h"
 
 #include "list_page_logic.h"
+#include "program_copy.h"
 #include "program_state.h"
 #include "settings.h"
 #include "sort_order.h"
@@ -42,18 +43,9 @@ protected:
         ResetProgramState();
         programDir = tmp_.path() + "/prog";
         dataDir = programDir + "/DATA";
-        ASSERT_TRUE(QDir().mkpath(programDir));
-        // The files the program finds beside itself: template tables, captions
-        // (not the settings a run of the built program left there).
-        const QDir built(qEnvironmentVariable("QB_PROGRAM_DIR"));
-        for (const QFileInfo &file : built.entryInfoList(QDir::Files)) {
-            if (!file.isExecutable() && file.fileName().compare("options.dat", Qt::CaseInsensitive) != 0) {
-                ASSERT_TRUE(QFile::copy(file.filePath(), programDir + "/" + file.fileName()));
-            }
-        }
-        ASSERT_TRUE(QDir().mkpath(programDir + "/help"));
-        for (const QFileInfo &page : QDir(built.filePath("help")).entryInfoList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(page.filePath(), programDir + "/help/" + page.fileName()));
+        // The files the program finds beside itself: template tables, captions,
+        // help pages; never a settings file or data that a run left there.
+        ASSERT_TRUE(CopyShippedProgramDir(qEnvironmentVariable("QB_PROGRAM_DIR"), programDir));
         ASSERT_TRUE(QFileInfo::exists(programDir + "/data.dbf"));
         env.ProgramDir = programDir;
         env.Locale = QLocale(QLocale::English, QLocale::UnitedStates);

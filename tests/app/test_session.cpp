@@ -3,6 +3,7 @@
 #include "window_placement.h"
 
 #include "settings.h"
+#include "template_list.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,8 +155,14 @@ TEST_F(SettingsDirTest, ClosingWritesInItsOrder)
     savers.Add(app::SaveStage::View, note("sort"));
     savers.Add(app::SaveStage::View, note("header"));
     savers.Add(app::SaveStage::View, note("filters"));
+    // A template list as the run left it is written with the options.
+    store::LabelTemplates().Append({"Books", "tml1.lab"});
     app::WriteClosingState(savers, app::TWindowPlacement{1, 2, 500, 400, 240});
     EXPECT_EQ(seen, QStringList({"sort wnd", "header wnd", "filters wnd", "reports wnd options"}));
+    store::TTemplateList labels;
+    ASSERT_TRUE(labels.LoadList(dir + "/DATA/labels.tml"));
+    EXPECT_EQ(labels.Names(), QStringList{"Books"});
+    store::LabelTemplates().Clear();
     EXPECT_TRUE(QFileInfo::exists(dir + "/options.dat"));
     EXPECT_TRUE(QFileInfo::exists(dir + "/home/options.dat"));
     EXPECT_EQ(app::LoadWindowPlacement(dir + "/DATA")->RightPageWidth, 240);

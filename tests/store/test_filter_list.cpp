@@ -433,30 +433,59 @@ TEST_F(FilterTest, ApplyMarksEveryRecordAndReportsProgress)
     EXPECT_EQ(MarkOfRecord(1), "0");
 }
 
-TEST_F(FilterTest, ApplyStopsAtALockedRecordAndSaysSo)
+TEST_F(FilterTest, ApplyMarksAroundALockedRecordAndCountsWhatItLeft)
 {
     for (int i = 0; i < 5; ++i)
         Add({"r" + std::to_string(i)});
     Set(kName, FilterTypeText, OpEqual, "R3");
-    // Another cursor holds the lock of record 2, whose mark must change.
+    const std::string lockedMark = MarkOfRecord(2);
+    // Another cursor (another user) holds the lock of record 2, whose mark must change.
     auto other = Cursor::open((dbDir + "/data.dbf").toStdString());
     other->first();
     other->next();
     other->edit();
 
     struct Recorder : TFilterProgress {
+        qint64 steps = 0;
         bool finished = false;
         void Start(const QString &, qint64) override {}
-        void Step(qint64, qint64) override {}
+        void Step(qint64, qint64) override { ++steps; }
         void Finish() override { finished = true; }
     } progress;
-    EXPECT_FALSE(list.ApplyFilter(table, &progress, messages));
+    EXPECT_TRUE(list.ApplyFilter(table, &progress, messages));
     EXPECT_TRUE(progress.finished);
+    EXPECT_EQ(progress.steps, 5);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].Kind, MessageKind::Error);
+    EXPECT_EQ(messages.shown[0].Kind, MessageKind::Warning);
+    EXPECT_EQ(messages.shown[0].Text, "1 record could not be marked because another user is editing it; it keeps "
+                                      "the filter mark it had.");
     EXPECT_EQ(C().state(), Cursor::State::Browse);
     other->cancel();
     EXPECT_EQ(MarkOfRecord(1), "0");
+    EXPECT_EQ(MarkOfRecord(2), lockedMark);
+    EXPECT_EQ(MarkOfRecord(3), "0");
+    EXPECT_EQ(MarkOfRecord(4), "2");
+    EXPECT_EQ(MarkOfRecord(5), "0");
+    EXPECT_EQ(LockedRecordsText(3), "3 records could not be marked because other users are editing them; they keep "
+                                    "the filter mark they had.");
+}
+
+TEST_F(FilterTest, ApplyStoppedByAnErrorSaysSoAndKeepsWhoOwnsTheMarks)
+{
+    for (int i = 0; i < 5; ++i)
+        Add({"r" + std::to_string(i)});
+    Set(kName, FilterTypeText, OpEqual, "R3");
+    // The third post is refused, as a full disk would refuse it.
+    int posts = 0;
+    C().setBeforePost([&posts](Cursor &) { return ++posts < 3; });
+    list.MarksFollowConditions = 0; // the marks hold a find's results
+    EXPECT_FALSE(list.ApplyFilter(table, nullptr, messages));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].Kind, MessageKind::Error);
+    EXPECT_TRUE(messages.shown[0].Text.endsWith("\rThe filter was not applied; the view stays as it was."))
+        << messages.shown[0].Text.toStdString();
+    EXPECT_EQ(C().state(), Cursor::State::Browse);
+    EXPECT_EQ(list.MarksFollowConditions, 0);
 }
 
 // ---------------------------------------------------------------- the file

@@ -197,6 +197,28 @@ TEST_F(TemplateListTest, CaptionTemplatesSaveAndLoadTheFieldLabels)
     EXPECT_TRUE(QFileInfo::exists(settingsDir + "/headers.tml"));
 }
 
+TEST_F(TemplateListTest, EveryChangeOfAProgramListIsWrittenAtOnce)
+{
+    // The program's lists know their files: a template saved or deleted is in
+    // the list file before the run ends, so a restart offers what is on disk.
+    FieldLabels() = QStringList{"Title:"};
+    ASSERT_TRUE(LabelTemplates().AddTemplate("Books"));
+    ASSERT_TRUE(LabelTemplates().AddTemplate("Games"));
+    TTemplateList read;
+    ASSERT_TRUE(read.LoadList(settingsDir + "/labels.tml"));
+    EXPECT_EQ(read.Names(), (QStringList{"Books", "Games"}));
+    LabelTemplates().DeleteTemplate(0);
+    ASSERT_TRUE(read.LoadList(settingsDir + "/labels.tml"));
+    EXPECT_EQ(read.Entries(), (QVector<TTemplateEntry>{{"Games", "tml2.lab"}}));
+    EXPECT_FALSE(QFileInfo::exists(settingsDir + "/tml1.lab"));
+
+    // A list of its own has no file and writes none.
+    TextKind kind;
+    TTemplateList local(&kind);
+    ASSERT_TRUE(local.AddTemplate("x"));
+    EXPECT_FALSE(QFileInfo::exists(settingsDir + "/filters.tml"));
+}
+
 TEST_F(TemplateListTest, DamagedListFilesLeaveTheListEmpty)
 {
     const QByteArray good = ListBytes({{"one", "tml1.flt"}, {"two", "tml2.flt"}});

@@ -50,7 +50,9 @@ TEST_F(UsersTest, NewAccountGetsItsDirectoriesAndDeletingItRemovesThem)
 
 TEST_F(UsersTest, DirectoryThatCannotBeCreatedIsReportedAndTheAccountStays)
 {
-    Touch(homeDir + "/data0001"); // a file where the directory should go
+    // The home directory is gone (a new account never takes a directory,
+    // or a file, that exists: it would get another number).
+    qb::store::Settings().HomeDir = root + "/missing";
     ScriptedMessages messages;
     TUserAccounts accounts;
     accounts.Load();
