@@ -6,6 +6,7 @@
 #include "help_window.h"
 #include "list_page.h"
 #include "main_window.h"
+#include "modem.h"
 #include "options_dlg.h"
 #include "record_page.h"
 #include "settings.h"
@@ -19,6 +20,31 @@
 namespace qb::app {
 
 namespace {
+
+// The options' modem page on the modem database shipped beside the program.
+class TIniModemDatabase : public options::TModemDatabase {
+public:
+    explicit TIniModemDatabase(QString path) : path_(std::move(path)) {}
+    QStringList Names() const override { return serial::ModemNames(path_); }
+    std::optional<options::TModemEntry> Read(const QString &name) const override
+    {
+        serial::TModemEntry entry;
+        if (!serial::ReadModemEntry(path_, name, entry))
+            return std::nullopt;
+        return options::TModemEntry{entry.Init, entry.Config, entry.Hangup, entry.Dial};
+    }
+    bool Write(const QString &name, const options::TModemEntry &entry) override
+    {
+        return serial::WriteModemKeys(path_, name,
+                                      {{QStringLiteral("Init"), entry.Init},
+                                       {QStringLiteral("Config"), entry.Config},
+                                       {QStringLiteral("Hangup"), entry.Hangup},
+                                       {QStringLiteral("Dial"), entry.Dial}});
+    }
+
+private:
+    QString path_;
+};
 
 void PaintBackground(QWidget *w, const QColor &color)
 {
@@ -132,6 +158,9 @@ void InstallOptions(TForm3 &window, store::TMessages &messages)
         for (int tag = 1; tag <= kFieldControlCount; ++tag)
             input.Labels.append(LabelText(tag));
         input.DateFieldRows = DateFieldRows();
+        TIniModemDatabase modems(store::Settings().ProgramDir + QLatin1Char('/') +
+                                 QLatin1String(serial::kModemDatabaseFile));
+        input.Modems = &modems;
         options::TOptionsDlg dialog(std::move(input), messages, &window);
         return dialog.exec() == QDialog::Accepted;
     };

@@ -1,6 +1,9 @@
 #include "modem.h"
 
 #include <QFile>
+#include <QSaveFile>
+
+#include <optional>
 
 namespace qb::serial {
 
@@ -72,6 +75,74 @@ bool ReadModemEntry(const QString &iniPath, const QString &name, TModemEntry &en
         return true;
     }
     return false;
+}
+
+bool WriteModemKeys(const QString &iniPath, const QString &name, const QList<std::pair<QString, QString>> &keys)
+{
+    QStringList lines;
+    {
+        QFile file(iniPath);
+        if (file.exists()) {
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+                return false;
+            const QString text = QString::fromLatin1(file.readAll());
+            lines = text.split(QLatin1Char('\n'));
+            if (!lines.isEmpty() && lines.last().isEmpty())
+                lines.removeLast();
+        }
+    }
+    const auto sectionName = [](const QString &line) -> std::optional<QString> {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
+            return t.mid(1, t.size() - 2).trimmed();
+        return std::nullopt;
+    };
+    // The entry's lines: from its heading to the next heading.
+    qsizetype begin = -1, end = lines.size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::optional<QString> section = sectionName(lines[i]);
+        if (!section)
+            continue;
+        if (begin >= 0) {
+            end = i;
+            break;
+        }
+        if (section->compare(name, Qt::CaseInsensitive) == 0)
+            begin = i;
+    }
+    if (begin < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines.append(QString());
+        lines.append(QLatin1Char('[') + name + QLatin1Char(']'));
+        begin = lines.size() - 1;
+        end = lines.size();
+    }
+    // Keys written after the entry's last key line, before trailing blank lines.
+    qsizetype insertAt = end;
+    while (insertAt - 1 > begin && lines[insertAt - 1].trimmed().isEmpty())
+        --insertAt;
+    for (const auto &[key, value] : keys) {
+        bool replaced = false;
+        for (qsizetype i = begin + 1; i < end; ++i) {
+            const QString t = lines[i].trimmed();
+            const qsizetype eq = t.indexOf(QLatin1Char('='));
+            if (eq > 0 && !t.startsWith(QLatin1Char(';')) && t.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+                lines[i] = key + QLatin1Char('=') + value;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            lines.insert(insertAt, key + QLatin1Char('=') + value);
+            ++insertAt;
+            ++end;
+        }
+    }
+    QSaveFile out(iniPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
+    return out.commit();
 }
 
 QList<QByteArray> ModemPieces(const QString &command)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace qb::serial {
 
 inline constexpr const char *kModemDatabaseFile = "awmodem.ini";
@@ -29,6 +31,12 @@ QStringList ModemNames(const QString &iniPath);
 // strings with the keys the entry sets. False (and the defaults) when the
 // file or the entry is missing.
 bool ReadModemEntry(const QString &iniPath, const QString &name, TModemEntry &entry);
+// Writes the given keys (key, value) into the entry `name`, replacing those
+// keys where the entry has them and adding the others at its end; a missing
+// entry is added at the end of the file. Every other line stays as it was.
+// The file is replaced whole only when the new one is written. False when it
+// could not be written.
+bool WriteModemKeys(const QString &iniPath, const QString &name, const QList<std::pair<QString, QString>> &keys);
 
 // A string as pieces to send, split where it pauses: "+++~~~ATH0^M" gives
 // "+++", "", "", "ATH0\r" (one pause before each piece after the first).

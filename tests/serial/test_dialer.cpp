@@ -74,6 +74,28 @@ struct DialerRig {
 
 } // namespace
 
+TEST(ModemDatabase, WritingAnEntryKeepsEveryOtherLineAndAddsWhatIsMissing)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("awmodem.ini");
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("; comment\n[Plain]\nInit=ATZ^M\n\n[Fancy]\nconfig=ATX4^M\n");
+    f.close();
+
+    ASSERT_TRUE(WriteModemKeys(ini, "plain", {{"Init", "AT&F^M"}, {"Dial", "ATDP"}}));
+    ASSERT_TRUE(WriteModemKeys(ini, "New One", {{"Init", "ATZ9^M"}}));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("; comment\n[Plain]\nInit=AT&F^M\nDial=ATDP\n\n[Fancy]\nconfig=ATX4^M\n\n"
+                                      "[New One]\nInit=ATZ9^M\n"));
+    f.close();
+    TModemEntry e;
+    ASSERT_TRUE(ReadModemEntry(ini, "Fancy", e));
+    EXPECT_EQ(e.Config, "ATX4^M");
+    // A directory that cannot hold the file: nothing written, false.
+    EXPECT_FALSE(WriteModemKeys(dir.filePath("no/such/awmodem.ini"), "Plain", {{"Init", "X"}}));
+}
+
 TEST(Dialer, SetsUpTheModemDialsAndReportsItsReplies)
 {
     DialerRig rig;
