@@ -98,80 +98,73 @@ TExportView ViewOf(store::TTableSet &tables)
     return view;
 }
 
+// Runs one copy with the main window disabled and the progress window shown.
+template <typename Copy>
+void RunWithProgress(TExchangeEnv &env, Copy copy)
+{
+    TWindowDisabled disabled(env.Window);
+    TExchangeProgressDlg progress(env.Window);
+    if (env.OnProgress)
+        env.OnProgress(progress);
+    copy(&progress);
+}
+
+// The whole export or import: source or target, file, options, then the copy
+// (CopyDbf(tables, name, progress) or CopyText(tables, path, format, progress)).
+template <typename CopyDbf, typename CopyText>
+void RunExchange(TExchangeEnv &env, bool exporting, CopyDbf copyDbf, CopyText copyText)
+{
+    store::TTableSet *tables = env.Tables ? env.Tables() : nullptr;
+    if (!tables || !tables->RecordTable.Active() || !env.Messages)
+        return;
+    bool dbf = false;
+    {
+        TImportSourceDlg source(exporting, env.Help, env.Window);
+        if (Exec(env, source) != QDialog::Accepted)
+            return;
+        dbf = source.DbfChosen();
+    }
+    const QString title = QString::fromLatin1(exporting ? kExportFileTitle : kImportFileTitle);
+    if (dbf) {
+        const auto name = RunSelectFile(env, title, exporting ? kExportHelpTopic : kImportHelpTopic);
+        if (name)
+            RunWithProgress(env, [&](TExchangeProgressDlg *progress) { copyDbf(*tables, *name, progress); });
+        return;
+    }
+    const auto format = RunOptions(env, exporting, tables->RecordTable);
+    if (!format || !format->Usable())
+        return;
+    const auto path = ChooseTextFile(env, title, exporting);
+    if (path)
+        RunWithProgress(env, [&](TExchangeProgressDlg *progress) { copyText(*tables, *path, *format, progress); });
+}
+
 } // namespace
 
 void RunExport(TExchangeEnv &env)
 {
-    store::TTableSet *tables = env.Tables ? env.Tables() : nullptr;
-    if (!tables || !tables->RecordTable.Active() || !env.Messages)
-        return;
-    bool dbf = false;
-    {
-        TImportSourceDlg source(true, env.Help, env.Window);
-        if (Exec(env, source) != QDialog::Accepted)
-            return;
-        dbf = source.DbfChosen();
-    }
-    const QString title = QString::fromLatin1(kExportFileTitle);
-    if (dbf) {
-        const auto name = RunSelectFile(env, title, kExportHelpTopic);
-        if (!name)
-            return;
-        TWindowDisabled disabled(env.Window);
-        TExchangeProgressDlg progress(env.Window);
-        if (env.OnProgress)
-            env.OnProgress(progress);
-        ExportDbf(ViewOf(*tables), *name, &progress, *env.Messages);
-        return;
-    }
-    const auto format = RunOptions(env, true, tables->RecordTable);
-    if (!format || !format->Usable())
-        return;
-    const auto path = ChooseTextFile(env, title, true);
-    if (!path)
-        return;
-    TWindowDisabled disabled(env.Window);
-    TExchangeProgressDlg progress(env.Window);
-    if (env.OnProgress)
-        env.OnProgress(progress);
-    ExportText(ViewOf(*tables), *path, *format, env.Formats, &progress, *env.Messages);
+    RunExchange(
+        env, true,
+        [&env](store::TTableSet &tables, const QString &name, TExchangeProgressDlg *progress) {
+            ExportDbf(ViewOf(tables), name, progress, *env.Messages);
+        },
+        [&env](store::TTableSet &tables, const QString &path, const TExchangeFormat &format,
+               TExchangeProgressDlg *progress) {
+            ExportText(ViewOf(tables), path, format, env.Formats, progress, *env.Messages);
+        });
 }
 
 void RunImport(TExchangeEnv &env)
 {
-    store::TTableSet *tables = env.Tables ? env.Tables() : nullptr;
-    if (!tables || !tables->RecordTable.Active() || !env.Messages)
-        return;
-    bool dbf = false;
-    {
-        TImportSourceDlg source(false, env.Help, env.Window);
-        if (Exec(env, source) != QDialog::Accepted)
-            return;
-        dbf = source.DbfChosen();
-    }
-    const QString title = QString::fromLatin1(kImportFileTitle);
-    if (dbf) {
-        const auto name = RunSelectFile(env, title, kImportHelpTopic);
-        if (!name)
-            return;
-        TWindowDisabled disabled(env.Window);
-        TExchangeProgressDlg progress(env.Window);
-        if (env.OnProgress)
-            env.OnProgress(progress);
-        ImportDbf(tables->RecordTable, *name, &progress, *env.Messages);
-        return;
-    }
-    const auto format = RunOptions(env, false, tables->RecordTable);
-    if (!format || !format->Usable())
-        return;
-    const auto path = ChooseTextFile(env, title, false);
-    if (!path)
-        return;
-    TWindowDisabled disabled(env.Window);
-    TExchangeProgressDlg progress(env.Window);
-    if (env.OnProgress)
-        env.OnProgress(progress);
-    ImportText(tables->RecordTable, *path, *format, env.Formats, &progress, *env.Messages);
+    RunExchange(
+        env, false,
+        [&env](store::TTableSet &tables, const QString &name, TExchangeProgressDlg *progress) {
+            ImportDbf(tables.RecordTable, name, progress, *env.Messages);
+        },
+        [&env](store::TTableSet &tables, const QString &path, const TExchangeFormat &format,
+               TExchangeProgressDlg *progress) {
+            ImportText(tables.RecordTable, path, format, env.Formats, progress, *env.Messages);
+        });
 }
 
 } // namespace qb::exchange
