@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -339,6 +340,24 @@ bool IsPlainTableFileName(const QString &name)
 
 // ---------------------------------------------------------------- copies
 
+// Copies `source` renumbered into the new table of `dir`: the fast copy, or
+// record by record where that cannot be used (passing over unreadable records
+// when `skipUnreadable`). The next entry number; none when the new table
+// could not be made.
+static std::optional<qint64> CopyToNewTable(TTable &source, const QString &dir, bool skipUnreadable,
+                                            int &failures, const TProgressFn &progress)
+{
+    const qint64 next = FastCopy(source.Path(), dir, kNewTableName, true, failures, progress);
+    if (next >= 0)
+        return next;
+    TTable target;
+    if (!OpenNewFromTemplate(dir, kNewTableName, true, target))
+        return std::nullopt;
+    BeginReading(source);
+    return skipUnreadable ? CopyReadableRecords(source, target, failures, progress)
+                          : CopyRecordsRenumbered(source, target, failures, progress);
+}
+
 bool RepairTable(TTable &table, int &failures, TTable *catalog, const TProgressFn &progress, TCopyFailure *why)
 {
     failures = 0;
@@ -350,19 +369,14 @@ bool RepairTable(TTable &table, int &failures, TTable *catalog, const TProgressF
     if (!OpenSecondView(table, source))
         return false;
     TClosedForWork closed(table);
-    qint64 next = FastCopy(table.Path(), dir, kNewTableName, true, failures, progress);
-    if (next < 0) {
-        TTable target;
-        if (!OpenNewFromTemplate(dir, kNewTableName, true, target))
-            return false;
-        BeginReading(source);
-        next = CopyReadableRecords(source, target, failures, progress);
-    }
+    const std::optional<qint64> next = CopyToNewTable(source, dir, true, failures, progress);
+    if (!next)
+        return false;
     source.Close();
     if (!SwitchInNewTable(dir, table.TableName, why))
         return false;
     if (catalog)
-        SetCatalogCounter(*catalog, next, table.TableName);
+        SetCatalogCounter(*catalog, *next, table.TableName);
     SetWhy(why, failures == 0 ? TCopyFailure::None : TCopyFailure::Failed);
     return failures == 0;
 }
@@ -449,19 +463,14 @@ bool RestoreTable(TTable &table, int &failures, bool restoreLists, TTable *catal
         return false;
     }
     TClosedForWork closed(table);
-    qint64 next = FastCopy(backup.Path(), dir, kNewTableName, true, failures, progress);
-    if (next < 0) {
-        TTable target;
-        if (!OpenNewFromTemplate(dir, kNewTableName, true, target))
-            return false;
-        BeginReading(backup);
-        next = CopyRecordsRenumbered(backup, target, failures, progress);
-    }
+    const std::optional<qint64> next = CopyToNewTable(backup, dir, false, failures, progress);
+    if (!next)
+        return false;
     backup.Close();
     if (!SwitchInNewTable(dir, table.TableName, why))
         return false;
     if (catalog)
-        SetCatalogCounter(*catalog, next, table.TableName);
+        SetCatalogCounter(*catalog, *next, table.TableName);
     if (restoreLists)
         CopyListFiles(backupDir, dir);
     SetWhy(why, failures == 0 ? TCopyFailure::None : TCopyFailure::Failed);
