@@ -200,6 +200,16 @@ void TForm3::CreatePages()
     // Marking by find ends in a filter state of its own.
     list->Notify.ApplyFilterState = [this](store::TFilterState state) { ApplyFilterState(state); };
     list->Notify.EnableWindow = [this](bool enabled) { setEnabled(enabled); };
+    // Print Record: the record page's button and Alt+P, and the row popup
+    // (whose row is then the current record).
+    connect(RecordPage, &TRecordPage::printRequested, this, [this] {
+        if (dialogs_.PrintRecord)
+            dialogs_.PrintRecord();
+    });
+    list->Notify.PrintRecord = [this](qint64) {
+        if (dialogs_.PrintRecord && PrepareForDialog())
+            dialogs_.PrintRecord();
+    };
 
     // The command buttons of both pages follow the record's state.
     connect(RecordPage, &TRecordPage::buttonsChanged, this, [this] { UpdateCommandStates(); });

@@ -60,11 +60,11 @@ int DefaultColumnWidth(char type, bool centimetres)
     return RoundEven(w * (centimetres ? 2.54 : 1) * 100);
 }
 
-std::vector<TColumnField> ReportFields(TReportRec &def, const engine::Cursor &table, const QStringList &labels)
+std::vector<TColumnField> ReportFields(TReportRec &def, const std::vector<engine::FieldDescriptor> &fields,
+                                      const QStringList &labels)
 {
     std::vector<TColumnField> out;
     std::vector<TReportColumn> kept;
-    const auto &fields = table.fields();
     for (const TReportColumn c : def.Columns) {
         const int fieldNo = ColumnField(c) + store::SystemFieldCount;
         if (fieldNo >= int(fields.size()))
@@ -158,6 +158,28 @@ QImage TTableSource::Picture(int c)
     if (bytes.empty())
         return QImage();
     return QImage::fromData(QByteArray::fromStdString(bytes));
+}
+
+} // namespace qb::reports
+
+#include "print_document.h"
+
+namespace qb::reports {
+
+TReportRunResult RunReportJob(TReportRec &def, const TReportContext &context,
+                              const std::function<void(const QPicture &)> &sink,
+                              const std::function<bool(int page)> &pageDone, const QString &dateText)
+{
+    std::vector<TColumnField> fields = ReportFields(def, context.Fields, context.Labels);
+    TTableSource source(context.TablePath, context.Tag, context.FilterState, def,
+                        context.OneRecord ? context.CurrentRecord : 0);
+    print::TPrintDocument doc(ReportPageLayout(def));
+    doc.PageSink = sink;
+    TReportOptions options;
+    options.OneRecord = context.OneRecord;
+    options.DateText = dateText;
+    options.PageDone = pageDone;
+    return RunListReport(doc, def, fields, source, options);
 }
 
 } // namespace qb::reports

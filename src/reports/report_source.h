@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "value.h"
+
 namespace qb::engine {
 class Cursor;
 }
@@ -20,7 +22,8 @@ namespace qb::reports {
 // The report's columns' fields from the table's descriptors and the labels
 // (labels.dat); a column whose field is missing from the table is dropped
 // from `def`.
-std::vector<TColumnField> ReportFields(TReportRec &def, const engine::Cursor &table, const QStringList &labels);
+std::vector<TColumnField> ReportFields(TReportRec &def, const std::vector<engine::FieldDescriptor> &fields,
+                                      const QStringList &labels);
 
 // The default column width of a field in hundredths of the units.
 int DefaultColumnWidth(char type, bool centimetres);
@@ -50,5 +53,28 @@ private:
     quint32 onlyRecord_ = 0;
     bool started_ = false;
 };
+
+} // namespace qb::reports
+
+namespace qb::reports {
+
+// Where a report's records come from.
+struct TReportContext {
+    std::string TablePath;
+    std::string Tag;        // the view's tag (empty: physical order)
+    int FilterState = 0;    // store::TFilterState
+    quint32 CurrentRecord = 0;
+    bool OneRecord = false;
+    std::vector<engine::FieldDescriptor> Fields;
+    QStringList Labels;
+};
+
+// Runs the report of `def` on its own paper: every finished page goes to
+// `sink`, then `pageDone` (false cancels). Columns whose fields the table
+// lacks, and columns the fitting rule drops, leave `def`. Throws
+// engine::EngineError when the table cannot be read.
+TReportRunResult RunReportJob(TReportRec &def, const TReportContext &context,
+                              const std::function<void(const QPicture &)> &sink,
+                              const std::function<bool(int page)> &pageDone, const QString &dateText = {});
 
 } // namespace qb::reports

@@ -1,4 +1,4 @@
-#include "field_layout.h"
+#include "report_fixture.h"
 #include "print_document.h"
 #include "program_state.h"
 #include "report_gen.h"
@@ -237,46 +237,13 @@ TEST(ReportPdf, ThousandRecordsWithTitlePageLinesAndTotals)
     QTemporaryDir dir;
     ResetProgramState();
     const std::string table = dir.filePath("data.dbf").toStdString();
-    qb::engine::createTable(table, qb::store::RecordDescriptors());
-    {
-        auto c = qb::engine::Cursor::open(table);
-        c->beginBulk();
-        for (int i = 1; i <= 1000; ++i) {
-            c->append();
-            c->setText(0, std::to_string(i));
-            c->setText(1, "2");
-            c->setText(2, "Application " + std::to_string(i));
-            c->setText(3, i % 2 ? "Tellar Soft" : "Quill Works");
-            c->setText(7, "12.50");
-            c->setDate(8, qb::engine::julianFromYmd(2020, 1 + i % 12, 1 + i % 28));
-            if (i % 50 == 1)
-                c->writeBlob(24, "Notes of record " + std::to_string(i) +
-                                     ": a memo long enough to wrap over several lines of its cell, "
-                                     "so that rows grow taller than one line.");
-            if (i % 250 == 1) {
-                QImage logo(40, 30, QImage::Format_RGB32);
-                logo.fill(QColor(30, 90, 160));
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                logo.save(&buffer, "PNG");
-                c->writeBlob(25, png.toStdString());
-            }
-            c->post();
-        }
-        c->endBulk();
-    }
-    qb::store::FieldLabels() = {"Application Name", "Producer", "Category", "Version #", "Serial #",
-                                "Price", "Version Date", "Installation Date", "Media", "Operating System",
-                                "Logo/Icon", "Phone Support", "Email Support", "Internet", "Status",
-                                "Custom 1", "Custom 2", "Custom 3", "Custom 4", "Custom 5", "Custom 6",
-                                "Attachment", "Notes", "Picture"};
+    MakeReportTable(table, 1000);
     TReportRec def;
     def.Title = "Software Inventory";
     def.Columns = {MakeColumn(0, 200), MakeColumn(1, 120), MakeColumn(5, 100), MakeColumn(6, 100),
                    MakeColumn(22, 150)};
     auto cursor = qb::engine::Cursor::open(table, qb::engine::OpenMode::ReadOnly);
-    std::vector<TColumnField> fields = ReportFields(def, *cursor, qb::store::FieldLabels());
+    std::vector<TColumnField> fields = ReportFields(def, cursor->fields(), qb::store::FieldLabels());
     TTableSource source(table, "", 0, def);
     const QString pdf = dir.filePath("report.pdf");
     QPdfWriter writer(pdf);
