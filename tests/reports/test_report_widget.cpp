@@ -70,6 +70,17 @@ TEST_F(ReportWindowTest, UnitsSwitchConvertsWidthsAndPaperAndComesBack)
     EXPECT_EQ(dialog.FieldWidthEd->text(), "not used");
     dialog.WindowToDef();
     EXPECT_EQ(def.Columns, std::vector<TReportColumn>{MakeColumn(0, 200)});
+    const QString shots = qEnvironmentVariable("QB_REPORT_SHOTS");
+    if (!shots.isEmpty()) {
+        Click(dialog.LayoutRG, 0);
+        dialog.show();
+        dialog.grab().save(shots + "/report_dialog_fields.png");
+        dialog.SetPage(2);
+        dialog.grab().save(shots + "/report_dialog_page.png");
+        TPrtDlg print("Print", false);
+        print.show();
+        print.grab().save(shots + "/report_print_type.png");
+    }
     EXPECT_EQ(def.Layout, 1);
 }
 
