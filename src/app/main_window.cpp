@@ -205,6 +205,16 @@ void TForm3::CreatePages()
     // Marking by find ends in a filter state of its own.
     list->Notify.ApplyFilterState = [this](store::TFilterState state) { ApplyFilterState(state); };
     list->Notify.EnableWindow = [this](bool enabled) { setEnabled(enabled); };
+    // Print Record: the record page's button and Alt+P, and the row popup
+    // (whose row is then the current record).
+    connect(RecordPage, &TRecordPage::printRequested, this, [this] {
+        if (dialogs_.PrintRecord)
+            dialogs_.PrintRecord();
+    });
+    list->Notify.PrintRecord = [this](qint64) {
+        if (dialogs_.PrintRecord && PrepareForDialog())
+            dialogs_.PrintRecord();
+    };
 
     // A caption or a date format changed on the record page shows at once
     // in the header, on the sort button and in the list.

@@ -73,6 +73,7 @@ struct TWindowDialogs {
     std::function<TPrintChoice()> Print;                   // "Print"
     std::function<void()> PrintReport;                     // "Print Report"
     std::function<void()> PrintLabels;                     // "Print Labels"
+    std::function<void()> PrintRecord;                     // "Print Record": the current record only
     std::function<void()> Export;                          // the whole export, target to file
     std::function<void()> Import;                          // the whole import (Table1 is closed)
     std::function<TMaintenanceResult(store::TTable &recordTable)> Maintenance;

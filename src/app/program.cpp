@@ -19,6 +19,8 @@
 #include "tables.h"
 #include "summary_dlg.h"
 #include "settings.h"
+#include "report_dlg.h"
+#include "report_pages.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -120,6 +122,34 @@ bool TProgram::Start()
         TWindowDialogs dialogs = mainWindow_->Dialogs();
         dialogs.Tips = [this] { ShowTips(mainWindow_.get(), messages_); };
         mainWindow_->SetDialogs(std::move(dialogs));
+    }
+    {
+        // Reports: Print and Print Record; the current report definition is
+        // read now and written with the other definitions at shutdown.
+        reports::RemoveStaleWorkFiles();
+        reports::LoadCurrent();
+        TForm3 *window = mainWindow_.get();
+        store::TMessages *messages = &messages_;
+        if (window->DatabaseOpen())
+            window->StateSavers().Add(SaveStage::Definitions, [] { reports::SaveCurrent(); });
+        // Labels of one record are not offered until the label window can print one.
+        auto choose = [window](const QString &caption, bool labels) {
+            reports::TPrtDlg dialog(caption, labels && bool(window->Dialogs().PrintLabels), window);
+            dialog.exec();
+            switch (dialog.Choice()) {
+            case reports::TPrtDlg::Report: return TPrintChoice::Report;
+            case reports::TPrtDlg::Labels: return TPrintChoice::Labels;
+            default: return TPrintChoice::Cancel;
+            }
+        };
+        TWindowDialogs dialogs = window->Dialogs();
+        dialogs.Print = [choose] { return choose(QStringLiteral("Print"), true); };
+        dialogs.PrintReport = [window, messages] { reports::RunReportWindow(window, *messages, false, ShowHelp); };
+        dialogs.PrintRecord = [window, messages, choose] {
+            if (choose(QStringLiteral("Print Record"), false) == TPrintChoice::Report)
+                reports::RunReportWindow(window, *messages, true, ShowHelp);
+        };
+        window->SetDialogs(std::move(dialogs));
     }
     splash_.reset();
     mainWindow_->show();

@@ -79,7 +79,11 @@ void TPrintDocument::EndPage()
     painter_->end();
     painter_.reset();
     current_->setBoundingRect(paper_.toAlignedRect());
-    pages_.append(*current_);
+    ++pagesDone_;
+    if (PageSink)
+        PageSink(*current_);
+    else
+        pages_.append(*current_);
     current_.reset();
 }
 
@@ -157,6 +161,17 @@ void TPrintDocument::PrintTab(const QString &text)
     p.restore();
 }
 
+QPainter &TPrintDocument::Painter()
+{
+    BeginPageIfNeeded();
+    return *painter_;
+}
+
+double TPrintDocument::TextWidth(const QString &text) const
+{
+    return QFontMetricsF(font_, &MetricsDevice()).horizontalAdvance(text);
+}
+
 bool TPrintDocument::PageFull() const
 {
     return y_ + LineHeight() > text_.bottom() + 0.01;
@@ -224,6 +239,40 @@ bool PlayPages(const QList<QPicture> &pages, QPagedPaintDevice &device)
         painter.restore();
     }
     return painter.end();
+}
+
+TPagePlayer::TPagePlayer(QPagedPaintDevice &device) : device_(device) {}
+
+TPagePlayer::~TPagePlayer() { Finish(); }
+
+bool TPagePlayer::Add(const QPicture &page)
+{
+    if (!ok_)
+        return false;
+    if (!painter_) {
+        painter_ = std::make_unique<QPainter>();
+        if (!painter_->begin(&device_))
+            return ok_ = false;
+    } else if (!device_.newPage()) {
+        return ok_ = false;
+    }
+    const QRect paint = device_.pageLayout().paintRectPixels(device_.logicalDpiX());
+    painter_->save();
+    painter_->translate(-paint.left(), -paint.top());
+    painter_->drawPicture(0, 0, page);
+    painter_->restore();
+    ++count_;
+    return true;
+}
+
+bool TPagePlayer::Finish()
+{
+    if (!painter_)
+        return ok_ && count_ > 0;
+    const bool ended = painter_->end();
+    painter_.reset();
+    ok_ = ok_ && ended;
+    return ok_;
 }
 
 bool WritePdf(const QList<QPicture> &pages, const QPageLayout &layout, const QString &path)

@@ -93,6 +93,19 @@ public:
     // Draws into a rectangle of the current page (document units).
     void DrawPicture(const QRectF &rect, const std::function<void(QPainter &, const QRectF &)> &draw);
 
+    // --- direct drawing (document units) ---
+    // The current page's painter (the page begins when none is open).
+    QPainter &Painter();
+    void SetY(double y) { y_ = y; }
+    double TextWidth(const QString &text) const;
+    // The number of the current (or next) page, from 1.
+    int PageNumber() const { return pagesDone_ + 1; }
+    // Ends the current page (if one is open).
+    void EndCurrentPage() { EndPage(); }
+    // When set, finished pages go here instead of being kept: long documents
+    // then never hold all their pages.
+    std::function<void(const QPicture &page)> PageSink;
+
     // Ends the current page and gives every page recorded.
     const QList<QPicture> &Pages();
     int PageCount();
@@ -114,6 +127,26 @@ private:
     std::unique_ptr<QPicture> current_;
     std::unique_ptr<QPainter> painter_;
     bool inHeader_ = false;
+    int pagesDone_ = 0;
+};
+
+// Plays pages one at a time onto a paged device as they are made.
+class TPagePlayer {
+public:
+    explicit TPagePlayer(QPagedPaintDevice &device);
+    ~TPagePlayer();
+    TPagePlayer(const TPagePlayer &) = delete;
+    TPagePlayer &operator=(const TPagePlayer &) = delete;
+    // False once the device failed.
+    bool Add(const QPicture &page);
+    bool Finish();
+    int Count() const { return count_; }
+
+private:
+    QPagedPaintDevice &device_;
+    std::unique_ptr<QPainter> painter_;
+    bool ok_ = true;
+    int count_ = 0;
 };
 
 // A report: the header at the top of every page, `row` while it returns true

@@ -1,0 +1,239 @@
+#include "report_def.h"
+
+#include "byte_io.h"
+#include "locale_formats.h"
+#include "filter_list.h"
+#include "paths.h"
+#include "settings.h"
+#include "text_file.h"
+
+#include <cmath>
+
+namespace qb::reports {
+
+namespace {
+
+const QString kCurrentFile = QStringLiteral("rep.dat");
+const QString kTemplateFile = QStringLiteral("report.dat");
+
+void AppendText(QByteArray &out, const QString &text)
+{
+    const QByteArray bytes = store::Utf8Prefix(text, 255);
+    store::AppendU8(out, quint8(bytes.size()));
+    out.append(bytes);
+}
+
+bool ReadText(store::ByteReader &in, QString &text)
+{
+    quint8 length = 0;
+    QByteArray bytes;
+    if (!in.U8(length) || !in.Bytes(length, bytes))
+        return false;
+    text = store::DecodeText(bytes);
+    return true;
+}
+
+bool ReadI32(store::ByteReader &in, qint32 &value)
+{
+    qint32 v = 0;
+    if (!in.I32(v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool ReadU8(store::ByteReader &in, quint8 &value)
+{
+    quint8 v = 0;
+    if (!in.U8(v))
+        return false;
+    value = v;
+    return true;
+}
+
+QString SettingsFile(const QString &name)
+{
+    const QString dir = store::Settings().SettingsDir;
+    return dir.isEmpty() ? QString() : store::FindFileNoCase(dir, name);
+}
+
+} // namespace
+
+void AppendReport(QByteArray &out, const TReportRec &r)
+{
+    AppendText(out, r.Name);
+    store::AppendI32(out, r.FieldNames);
+    store::AppendI32(out, r.Layout);
+    store::AppendI32(out, r.Grid);
+    store::AppendI32(out, r.Totals);
+    AppendText(out, r.Reserved);
+    AppendText(out, r.FontName);
+    store::AppendU8(out, r.FontStyle);
+    store::AppendI32(out, r.FontSize);
+    AppendText(out, r.LeftMargin);
+    AppendText(out, r.RightMargin);
+    AppendText(out, r.TopMargin);
+    AppendText(out, r.BottomMargin);
+    AppendText(out, r.PageHeight);
+    AppendText(out, r.PageWidth);
+    store::AppendI32(out, r.PaperSize);
+    store::AppendI32(out, r.Orientation);
+    AppendText(out, r.Title);
+    store::AppendI32(out, r.TitleOption);
+    store::AppendI32(out, r.PageNumOption);
+    store::AppendU8(out, r.Units);
+    store::AppendI32(out, r.FontColor);
+    store::AppendU8(out, 0x01);
+    for (const TReportColumn c : r.Columns) {
+        store::AppendLE(out, quint16(ColumnField(c) + 20), 2);
+        store::AppendLE(out, quint16(ColumnWidth(c) + 20), 2);
+    }
+    store::AppendU8(out, 0x00);
+}
+
+QByteArray EncodeReport(const TReportRec &rec)
+{
+    QByteArray out;
+    AppendReport(out, rec);
+    return out;
+}
+
+bool ReadReport(store::ByteReader &in, TReportRec &r)
+{
+    r.Columns.clear();
+    const bool fieldsOk = ReadText(in, r.Name) && ReadI32(in, r.FieldNames) && ReadI32(in, r.Layout)
+        && ReadI32(in, r.Grid) && ReadI32(in, r.Totals) && ReadText(in, r.Reserved) && ReadText(in, r.FontName)
+        && ReadU8(in, r.FontStyle) && ReadI32(in, r.FontSize) && ReadText(in, r.LeftMargin)
+        && ReadText(in, r.RightMargin) && ReadText(in, r.TopMargin) && ReadText(in, r.BottomMargin)
+        && ReadText(in, r.PageHeight) && ReadText(in, r.PageWidth) && ReadI32(in, r.PaperSize)
+        && ReadI32(in, r.Orientation) && ReadText(in, r.Title) && ReadI32(in, r.TitleOption)
+        && ReadI32(in, r.PageNumOption) && ReadU8(in, r.Units) && ReadI32(in, r.FontColor);
+    if (!fieldsOk)
+        return false;
+    quint8 begin = 0;
+    if (!in.U8(begin) || begin != 0x01)
+        return false;
+    for (;;) {
+        quint8 next = 0;
+        if (!in.Peek(next))
+            return false;
+        if (next == 0x00) {
+            in.Skip(1);
+            return true;
+        }
+        qint16 field = 0, width = 0;
+        if (!in.I16(field) || !in.I16(width))
+            return false;
+        r.Columns.push_back(MakeColumn(quint16(quint16(field) - 20), quint16(quint16(width) - 20)));
+    }
+}
+
+QByteArray EncodeTemplates(const TReportList &list)
+{
+    QByteArray out;
+    store::AppendU8(out, 0x01);
+    for (const auto &rec : list)
+        AppendReport(out, *rec);
+    store::AppendU8(out, 0x00);
+    return out;
+}
+
+bool DecodeTemplates(const QByteArray &bytes, TReportList &list)
+{
+    list.clear();
+    store::ByteReader in(bytes);
+    quint8 begin = 0;
+    if (!in.U8(begin) || begin != 0x01)
+        return false;
+    for (;;) {
+        quint8 next = 0;
+        if (!in.Peek(next))
+            return false;
+        if (next == 0x00)
+            return true;
+        auto rec = std::make_unique<TReportRec>();
+        const bool ok = ReadReport(in, *rec);
+        if (!ok)
+            return false;
+        list.push_back(std::move(rec));
+    }
+}
+
+TReportRec &CurrentReport()
+{
+    static TReportRec current;
+    return current;
+}
+
+QString CurrentFilePath() { return SettingsFile(kCurrentFile); }
+QString TemplateFilePath() { return SettingsFile(kTemplateFile); }
+
+void LoadCurrent()
+{
+    TReportRec &rec = CurrentReport();
+    rec.Columns.clear();
+    QByteArray bytes;
+    const QString path = CurrentFilePath();
+    if (path.isEmpty() || !store::ReadFileBytes(path, bytes))
+        return;
+    store::ByteReader in(bytes);
+    ReadReport(in, rec);
+}
+
+bool SaveCurrent()
+{
+    const QString path = CurrentFilePath();
+    return !path.isEmpty() && store::WriteFileBytes(path, EncodeReport(CurrentReport()));
+}
+
+void LoadTemplates(TReportList &list)
+{
+    list.clear();
+    QByteArray bytes;
+    const QString path = TemplateFilePath();
+    if (path.isEmpty() || !store::ReadFileBytes(path, bytes))
+        return;
+    DecodeTemplates(bytes, list);
+}
+
+bool SaveTemplates(const TReportList &list)
+{
+    const QString path = TemplateFilePath();
+    return !path.isEmpty() && store::WriteFileBytes(path, EncodeTemplates(list));
+}
+
+int FindTemplate(const TReportList &list, const QString &name)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]->Name == name)
+            return int(i);
+    return -1;
+}
+
+void DeleteTemplate(TReportList &list, int position)
+{
+    if (position >= 0 && position < int(list.size()))
+        list.erase(list.begin() + position);
+}
+
+void CopyDefinition(TReportRec &target, const TReportRec &source) { target = source; }
+
+int RoundEven(double value) { return int(std::nearbyint(value)); }
+
+int WidthToCentimetres(int width) { return RoundEven(width * 0.01 * 2.54 * 100); }
+int WidthToInches(int width) { return RoundEven(width * 0.01 * kInchesPerCm * 100); }
+
+QString FormatUnits(double value, QChar decimalSeparator)
+{
+    QString text = QString::number(value, 'g', 15);
+    if (decimalSeparator != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), decimalSeparator);
+    return text;
+}
+
+double ReadUnits(const QString &text)
+{
+    return store::TextToFloat(text, store::FilterList().Formats).value_or(0.0);
+}
+
+} // namespace qb::reports

@@ -1,0 +1,1082 @@
+#include "report_dlg.h"
+
+#include "filter_list.h"
+#include "messages.h"
+#include "print_document.h"
+#include "report_pages.h"
+#include "settings.h"
+#include "tables.h"
+#include "table.h"
+#include "errors.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace qb::reports {
+
+namespace {
+
+constexpr int kReportHelpTopic = 24;
+constexpr int kLoadHelpTopic = 100;
+constexpr int kPreviewHelpTopic = 55;
+constexpr int kWidthRole = Qt::UserRole;
+constexpr int kFieldRole = Qt::UserRole + 1;
+
+QButtonGroup *RadioGroup(QWidget *owner, QLayout *into, const QString &title, const QStringList &items,
+                         QWidget **box = nullptr)
+{
+    auto *group = new QGroupBox(title, owner);
+    auto *layout = new QVBoxLayout(group);
+    auto *buttons = new QButtonGroup(group);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *radio = new QRadioButton(items[i], group);
+        buttons->addButton(radio, i);
+        layout->addWidget(radio);
+    }
+    into->addWidget(group);
+    if (box)
+        *box = group;
+    return buttons;
+}
+
+void Check(QButtonGroup *group, int id)
+{
+    if (QAbstractButton *b = group->button(id))
+        b->setChecked(true);
+}
+
+QString DecimalSeparator() { return store::FilterList().Formats.DecimalSeparator; }
+
+QString UnitsText(double value) { return FormatUnits(value, DecimalSeparator().isEmpty() ? QLatin1Char('.') : DecimalSeparator()[0]); }
+
+QString StyleText(quint8 style)
+{
+    QString out;
+    if (style & kStyleBold)
+        out += QStringLiteral("Bold ");
+    if (style & kStyleItalic)
+        out += QStringLiteral("Italic ");
+    if (style & kStyleUnderline)
+        out += QStringLiteral("Underline ");
+    if (style & kStyleStrikeOut)
+        out += QStringLiteral("Strikeout");
+    return out.isEmpty() ? QStringLiteral("Regular") : out;
+}
+
+QLineEdit *NumberEdit(QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    const QString sep = QRegularExpression::escape(DecimalSeparator());
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*(%1[0-9]*)?").arg(sep)), edit));
+    return edit;
+}
+
+struct TWorkFileGuard {
+    QString Path;
+    ~TWorkFileGuard()
+    {
+        if (!Path.isEmpty())
+            QFile::remove(Path);
+    }
+};
+
+} // namespace
+
+// ------------------------------------------------------------------ TPrtDlg
+
+TPrtDlg::TPrtDlg(const QString &caption, bool labelsAvailable, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(caption);
+    auto *layout = new QVBoxLayout(this);
+    ReportType = RadioGroup(this, layout, QStringLiteral("Report Type"),
+                            {QStringLiteral("Standard Report"), QStringLiteral("Labels")});
+    Check(ReportType, 0);
+    ReportType->button(1)->setEnabled(labelsAvailable);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+TPrtDlg::TChoice TPrtDlg::Choice() const
+{
+    if (result() != QDialog::Accepted)
+        return Cancel;
+    return ReportType->checkedId() == 1 ? Labels : Report;
+}
+
+// ------------------------------------------------------------------ printing
+
+TPrinterChooser &PrinterChooser()
+{
+    static TPrinterChooser chooser = [](QPrinter &printer, QWidget *parent) {
+        QPrintDialog dialog(&printer, parent);
+        dialog.setOptions(QAbstractPrintDialog::PrintToFile);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    return chooser;
+}
+
+bool CanPrint()
+{
+    // A PDF file can always be written.
+    return true;
+}
+
+// ------------------------------------------------------------------ TReportDlg
+
+TReportDlg::TReportDlg(TReportRec &current, TReportContext context, store::TMessages &messages, QWidget *parent)
+    : QDialog(parent), current_(current), context_(std::move(context)), messages_(messages)
+{
+    setWindowTitle(context_.OneRecord ? QStringLiteral("Print Report - One Record") : QStringLiteral("Print Report"));
+    auto *main = new QVBoxLayout(this);
+    Pages = new QStackedWidget(this);
+    main->addWidget(Pages);
+    const QStringList titles = {QStringLiteral("Fields"), QStringLiteral("Options"), QStringLiteral("Page"),
+                                QStringLiteral("Fonts"), QStringLiteral("Title")};
+    for (int i = 0; i < titles.size(); ++i)
+        Pages->addWidget(new QWidget(Pages));
+    BuildFieldsPage(Pages->widget(0));
+    BuildOptionsPage(Pages->widget(1));
+    BuildPagePage(Pages->widget(2));
+    BuildFontsPage(Pages->widget(3));
+    BuildTitlePage(Pages->widget(4));
+
+    auto *tabRow = new QHBoxLayout;
+    TabSet = new QTabBar(this);
+    TabSet->setShape(QTabBar::RoundedSouth);
+    for (const QString &t : titles)
+        TabSet->addTab(t);
+    PrevBtn = new QPushButton(QStringLiteral("<< P&revious"), this);
+    NextBtn = new QPushButton(QStringLiteral("&Next >>"), this);
+    tabRow->addWidget(TabSet, 1);
+    tabRow->addWidget(PrevBtn);
+    tabRow->addWidget(NextBtn);
+    main->addLayout(tabRow);
+    connect(TabSet, &QTabBar::currentChanged, this, &TReportDlg::SetPage);
+    connect(PrevBtn, &QPushButton::clicked, this, [this] { SetPage(Pages->currentIndex() - 1); });
+    connect(NextBtn, &QPushButton::clicked, this, [this] { SetPage(Pages->currentIndex() + 1); });
+
+    auto *buttons = new QHBoxLayout;
+    CloseBtn = new QPushButton(QStringLiteral("&Close"), this);
+    auto *help = new QPushButton(QStringLiteral("&Help"), this);
+    PrintBtn = new QPushButton(QStringLiteral("&Print"), this);
+    SelectBtn = new QPushButton(QStringLiteral("S&elect"), this);
+    PreviewBtn = new QPushButton(QStringLiteral("Pre&view"), this);
+    LoadBtn = new QPushButton(QStringLiteral("&Load"), this);
+    SaveBtn = new QPushButton(QStringLiteral("&Save"), this);
+    for (QPushButton *b : {PrintBtn, PreviewBtn, SelectBtn, LoadBtn, SaveBtn, help, CloseBtn}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    main->addLayout(buttons);
+    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (ShowHelp)
+            ShowHelp(kReportHelpTopic);
+    });
+    connect(PrintBtn, &QPushButton::clicked, this, &TReportDlg::PrintClick);
+    connect(PreviewBtn, &QPushButton::clicked, this, &TReportDlg::PreviewClick);
+    connect(SelectBtn, &QPushButton::clicked, this, &TReportDlg::SelectClick);
+    connect(LoadBtn, &QPushButton::clicked, this, &TReportDlg::LoadClick);
+    connect(SaveBtn, &QPushButton::clicked, this, &TReportDlg::SaveClick);
+
+    AskTemplateName = [this]() -> std::optional<QString> {
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, QStringLiteral("Save Report Template"),
+                                                   QStringLiteral("Enter Report Name:"), QLineEdit::Normal,
+                                                   QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+        return name;
+    };
+    ShowPreview = [this](const QString &path) {
+        TPreviewForm preview(path, this);
+        preview.ShowHelp = ShowHelp;
+        preview.exec();
+    };
+
+    DefToWindow();
+    SetPage(0);
+}
+
+TReportDlg::~TReportDlg() = default;
+
+bool TReportDlg::Centimetres() const { return RadioGroup1->checkedId() == 1; }
+
+void TReportDlg::BuildFieldsPage(QWidget *page)
+{
+    auto *grid = new QGridLayout(page);
+    grid->addWidget(new QLabel(QStringLiteral("Data Fields"), page), 0, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("All Fields:"), page), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Included Fields:"), page), 1, 2);
+    ListBox1 = new QListWidget(page);
+    ListBox2 = new QListWidget(page);
+    for (const QString &label : context_.Labels)
+        ListBox1->addItem(label);
+    grid->addWidget(ListBox1, 2, 0);
+    grid->addWidget(ListBox2, 2, 2);
+    auto *middle = new QVBoxLayout;
+    IncludeBtn = new QPushButton(QStringLiteral(">"), page);
+    IncAllBtn = new QPushButton(QStringLiteral(">>"), page);
+    ExcludeBtn = new QPushButton(QStringLiteral("<"), page);
+    ExAllBtn = new QPushButton(QStringLiteral("<<"), page);
+    MoveUpBtn = new QPushButton(QStringLiteral("Move Up"), page);
+    MoveDownBtn = new QPushButton(QStringLiteral("Move Down"), page);
+    IncludeBtn->setToolTip(QStringLiteral("Include Selected Field"));
+    IncAllBtn->setToolTip(QStringLiteral("Include All Fields"));
+    ExcludeBtn->setToolTip(QStringLiteral("Exclude Selected Field"));
+    ExAllBtn->setToolTip(QStringLiteral("Exclude All Fields"));
+    for (QPushButton *b : {IncludeBtn, IncAllBtn, ExcludeBtn, ExAllBtn, MoveUpBtn, MoveDownBtn}) {
+        b->setAutoDefault(false);
+        middle->addWidget(b);
+    }
+    middle->addStretch();
+    grid->addLayout(middle, 2, 1);
+    auto *widthRow = new QHBoxLayout;
+    widthRow->addWidget(new QLabel(QStringLiteral("Width:"), page));
+    FieldWidthEd = NumberEdit(page);
+    FieldWidthEd->setToolTip(QStringLiteral("Selected Field Width in Units (only for Column Report Layout)"));
+    widthRow->addWidget(FieldWidthEd);
+    grid->addLayout(widthRow, 3, 2);
+
+    connect(IncludeBtn, &QPushButton::clicked, this, [this] {
+        const int row = ListBox1->currentRow();
+        if (row < 0)
+            return;
+        Include(row, true);
+        if (row + 1 < ListBox1->count())
+            ListBox1->setCurrentRow(row + 1);
+        UpdateButtons();
+    });
+    connect(IncAllBtn, &QPushButton::clicked, this, [this] {
+        ListBox2->clear();
+        for (int i = 0; i < ListBox1->count(); ++i)
+            Include(i, false);
+        ListBox2->setCurrentRow(0);
+        UpdateButtons();
+    });
+    connect(ExcludeBtn, &QPushButton::clicked, this, [this] {
+        const int row = ListBox2->currentRow();
+        if (row < 0)
+            return;
+        delete ListBox2->takeItem(row);
+        ListBox2->setCurrentRow(std::min(row, ListBox2->count() - 1));
+        UpdateButtons();
+    });
+    connect(ExAllBtn, &QPushButton::clicked, this, [this] {
+        ListBox2->clear();
+        FieldWidthEd->clear();
+        UpdateButtons();
+    });
+    auto move = [this](int by) {
+        const int row = ListBox2->currentRow();
+        const int to = row + by;
+        if (row < 0 || to < 0 || to >= ListBox2->count())
+            return;
+        QListWidgetItem *item = ListBox2->takeItem(row);
+        ListBox2->insertItem(to, item);
+        ListBox2->setCurrentRow(to);
+    };
+    connect(MoveUpBtn, &QPushButton::clicked, this, [move] { move(-1); });
+    connect(MoveDownBtn, &QPushButton::clicked, this, [move] { move(1); });
+    connect(ListBox2, &QListWidget::currentRowChanged, this, &TReportDlg::ShowSelectedWidth);
+    connect(FieldWidthEd, &QLineEdit::textEdited, this, &TReportDlg::WidthEdited);
+}
+
+void TReportDlg::Include(int labelIndex, bool select)
+{
+    const QString label = ListBox1->item(labelIndex)->text();
+    for (int i = 0; i < ListBox2->count(); ++i)
+        if (ListBox2->item(i)->text().compare(label, Qt::CaseInsensitive) == 0)
+            return;
+    const int fieldNo = labelIndex + 2;
+    const char type = fieldNo < int(context_.Fields.size()) ? context_.Fields[size_t(fieldNo)].type : 'C';
+    auto *item = new QListWidgetItem(label);
+    item->setData(kWidthRole, DefaultColumnWidth(type, Centimetres()));
+    item->setData(kFieldRole, labelIndex);
+    ListBox2->addItem(item);
+    if (select)
+        ListBox2->setCurrentItem(item);
+}
+
+void TReportDlg::UpdateButtons()
+{
+    const bool any = ListBox2->count() > 0;
+    IncludeBtn->setEnabled(ListBox1->count() > 0);
+    IncAllBtn->setEnabled(ListBox1->count() > 0);
+    for (QPushButton *b : {ExcludeBtn, ExAllBtn, PrintBtn, PreviewBtn, SaveBtn, MoveUpBtn, MoveDownBtn})
+        if (b)
+            b->setEnabled(any);
+}
+
+void TReportDlg::ShowSelectedWidth()
+{
+    if (LayoutRG && LayoutRG->checkedId() == 1) {
+        FieldWidthEd->setText(QStringLiteral("not used"));
+        return;
+    }
+    QListWidgetItem *item = ListBox2->currentItem();
+    FieldWidthEd->setText(item ? UnitsText(item->data(kWidthRole).toInt() / 100.0) : QString());
+}
+
+void TReportDlg::WidthEdited(const QString &text)
+{
+    QString t = text;
+    const int sep = t.indexOf(DecimalSeparator());
+    if (sep >= 0 && t.size() - sep - 1 > 2) {
+        t.truncate(sep + 3);
+        FieldWidthEd->setText(t);
+    }
+    if (QListWidgetItem *item = ListBox2->currentItem())
+        item->setData(kWidthRole, std::clamp(RoundEven(ReadUnits(t) * 100), 0, 65535));
+}
+
+void TReportDlg::BuildOptionsPage(QWidget *page)
+{
+    auto *layout = new QGridLayout(page);
+    auto *col1 = new QVBoxLayout, *col2 = new QVBoxLayout;
+    layout->addWidget(new QLabel(QStringLiteral("Report Options"), page), 0, 0, 1, 2);
+    layout->addLayout(col1, 1, 0);
+    layout->addLayout(col2, 1, 1);
+    LabelsRG = RadioGroup(page, col1, QStringLiteral("Field Names"),
+                          {QStringLiteral("Print Field Names"), QStringLiteral("Don't Print Field Names")});
+    LayoutRG = RadioGroup(page, col1, QStringLiteral("Report Layout"),
+                          {QStringLiteral("Fields In Columns"), QStringLiteral("Fields In Rows")});
+    GridRG = RadioGroup(page, col1, QStringLiteral("Grid"), {QStringLiteral("Print Grid"), QStringLiteral("Don't Print Grid")});
+    RadioGroup1 = RadioGroup(page, col2, QStringLiteral("Units Of Measure"),
+                             {QStringLiteral("inches"), QStringLiteral("centimeters")});
+    TotalRG = RadioGroup(page, col2, QStringLiteral("Totals"),
+                         {QStringLiteral("Total Numeric Fields"), QStringLiteral("Don't Total Numeric Fields")},
+                         &TotalBox);
+    bool numeric = false;
+    for (const engine::FieldDescriptor &f : context_.Fields)
+        numeric = numeric || f.type == 'F' || f.type == 'Y' || (f.type == 'N' && f.decimals > 0);
+    TotalBox->setVisible(numeric);
+    col2->addStretch();
+    connect(LayoutRG, &QButtonGroup::idClicked, this, &TReportDlg::LayoutChanged);
+    connect(RadioGroup1, &QButtonGroup::idClicked, this, &TReportDlg::UnitsChanged);
+}
+
+void TReportDlg::LayoutChanged()
+{
+    const bool rows = LayoutRG->checkedId() == 1;
+    Check(GridRG, rows ? 1 : 0);
+    for (QAbstractButton *b : GridRG->buttons())
+        b->setEnabled(!rows);
+    FieldWidthEd->setEnabled(!rows);
+    ShowSelectedWidth();
+}
+
+void TReportDlg::UnitsChanged()
+{
+    if (filling_ || RadioGroup1->checkedId() == units_)
+        return;
+    const bool toCm = RadioGroup1->checkedId() == 1;
+    units_ = RadioGroup1->checkedId();
+    for (int i = 0; i < ListBox2->count(); ++i) {
+        QListWidgetItem *item = ListBox2->item(i);
+        const int w = item->data(kWidthRole).toInt();
+        item->setData(kWidthRole, toCm ? WidthToCentimetres(w) : WidthToInches(w));
+    }
+    const double f = toCm ? 2.54 : kInchesPerCm;
+    for (QLineEdit *e : {LeftEd, RightEd, TopEd, BottomEd, WidthEd, HeightEd})
+        e->setText(UnitsText(ReadUnits(e->text()) * f));
+    customWidth_ = WidthEd->text();
+    customHeight_ = HeightEd->text();
+    PaperChanged(); // exact sizes for the standard papers
+    ShowSelectedWidth();
+}
+
+void TReportDlg::BuildPagePage(QWidget *page)
+{
+    auto *layout = new QGridLayout(page);
+    layout->addWidget(new QLabel(QStringLiteral("Page Settings"), page), 0, 0, 1, 3);
+    auto *margins = new QGroupBox(QStringLiteral("Margins in Units"), page);
+    auto *mg = new QGridLayout(margins);
+    LeftEd = NumberEdit(margins);
+    RightEd = NumberEdit(margins);
+    TopEd = NumberEdit(margins);
+    BottomEd = NumberEdit(margins);
+    const QList<QPair<QString, QLineEdit *>> medits = {{QStringLiteral("Left:"), LeftEd},
+                                                        {QStringLiteral("Right:"), RightEd},
+                                                        {QStringLiteral("Top:"), TopEd},
+                                                        {QStringLiteral("Bottom:"), BottomEd}};
+    for (int i = 0; i < medits.size(); ++i) {
+        mg->addWidget(new QLabel(medits[i].first, margins), i, 0);
+        mg->addWidget(medits[i].second, i, 1);
+    }
+    layout->addWidget(margins, 1, 0);
+    auto *size = new QGroupBox(QStringLiteral("Page Size in Units"), page);
+    auto *sg = new QVBoxLayout(size);
+    auto *wh = new QGridLayout;
+    WidthEd = NumberEdit(size);
+    HeightEd = NumberEdit(size);
+    wh->addWidget(new QLabel(QStringLiteral("Width:"), size), 0, 0);
+    wh->addWidget(WidthEd, 0, 1);
+    wh->addWidget(new QLabel(QStringLiteral("Height:"), size), 1, 0);
+    wh->addWidget(HeightEd, 1, 1);
+    sg->addLayout(wh);
+    QWidget *sizeBox = nullptr;
+    SizeRG = RadioGroup(size, sg, QString(),
+                        {QStringLiteral("Letter"), QStringLiteral("Legal"), QStringLiteral("A4"),
+                         QStringLiteral("Envelope #10"), QStringLiteral("Custom")},
+                        &sizeBox);
+    sizeBox->setToolTip(QStringLiteral("Some Page Sizes may not be accepted by your Printer"));
+    layout->addWidget(size, 1, 1);
+    auto *orientation = new QVBoxLayout;
+    OrientationRG = RadioGroup(page, orientation, QStringLiteral("Page Orientation"),
+                               {QStringLiteral("Portrait"), QStringLiteral("Landscape")});
+    orientation->addStretch();
+    layout->addLayout(orientation, 1, 2);
+    connect(SizeRG, &QButtonGroup::idClicked, this, [this] {
+        if (SizeRG->checkedId() != kPaperCustom) {
+            customWidth_ = WidthEd->text();
+            customHeight_ = HeightEd->text();
+        }
+        PaperChanged();
+    });
+}
+
+void TReportDlg::PaperChanged()
+{
+    const int paper = SizeRG->checkedId();
+    const bool cm = Centimetres();
+    const double f = cm ? 2.54 : 1;
+    QString w, h;
+    switch (paper) {
+    case kPaperLetter: w = UnitsText(8.5 * f), h = UnitsText(11 * f); break;
+    case kPaperLegal: w = UnitsText(8.5 * f), h = UnitsText(14 * f); break;
+    case kPaperA4:
+        w = cm ? UnitsText(21) : UnitsText(8.26771653543307);
+        h = cm ? UnitsText(29.7) : UnitsText(11.6929133858268);
+        break;
+    case kPaperEnvelope10: w = UnitsText(9.5 * f), h = UnitsText(4.125 * f); break;
+    default:
+        if (!customWidth_.isEmpty())
+            w = customWidth_;
+        else
+            w = WidthEd->text();
+        if (!customHeight_.isEmpty())
+            h = customHeight_;
+        else
+            h = HeightEd->text();
+        break;
+    }
+    WidthEd->setText(w);
+    HeightEd->setText(h);
+    const bool custom = paper == kPaperCustom;
+    for (QLineEdit *e : {WidthEd, HeightEd}) {
+        e->setReadOnly(!custom);
+        e->setEnabled(custom);
+    }
+}
+
+void TReportDlg::BuildFontsPage(QWidget *page)
+{
+    auto *layout = new QGridLayout(page);
+    FontEd = new QLineEdit(page);
+    StyleEd = new QLineEdit(page);
+    SizeEd = new QLineEdit(page);
+    const QList<QPair<QString, QLineEdit *>> rows = {
+        {QStringLiteral("Font:"), FontEd}, {QStringLiteral("Style:"), StyleEd}, {QStringLiteral("Size:"), SizeEd}};
+    for (int i = 0; i < rows.size(); ++i) {
+        rows[i].second->setReadOnly(true);
+        layout->addWidget(new QLabel(rows[i].first, page), i, 0);
+        layout->addWidget(rows[i].second, i, 1);
+    }
+    FontBtn = new QPushButton(QStringLiteral("Change Font"), page);
+    FontBtn->setAutoDefault(false);
+    layout->addWidget(FontBtn, 3, 1);
+    layout->setRowStretch(4, 1);
+    connect(FontBtn, &QPushButton::clicked, this, [this] {
+        QFont font(fontName_, fontSize_);
+        font.setBold(fontStyle_ & kStyleBold);
+        font.setItalic(fontStyle_ & kStyleItalic);
+        font.setUnderline(fontStyle_ & kStyleUnderline);
+        font.setStrikeOut(fontStyle_ & kStyleStrikeOut);
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font, this, QStringLiteral("Font"));
+        if (!ok)
+            return;
+        fontName_ = chosen.family();
+        fontSize_ = std::max(1, chosen.pointSize());
+        fontStyle_ = quint8((chosen.bold() ? kStyleBold : 0) | (chosen.italic() ? kStyleItalic : 0)
+                            | (chosen.underline() ? kStyleUnderline : 0) | (chosen.strikeOut() ? kStyleStrikeOut : 0));
+        ShowFont();
+    });
+}
+
+void TReportDlg::ShowFont()
+{
+    FontEd->setText(fontName_);
+    StyleEd->setText(StyleText(fontStyle_));
+    SizeEd->setText(QString::number(fontSize_));
+}
+
+void TReportDlg::BuildTitlePage(QWidget *page)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(new QLabel(QStringLiteral("Report Title"), page));
+    layout->addWidget(new QLabel(QStringLiteral("Report Title:"), page));
+    TitleEd = new QLineEdit(page);
+    TitleEd->setMaxLength(255);
+    layout->addWidget(TitleEd);
+    auto *row = new QHBoxLayout;
+    TitleRG = RadioGroup(page, row, QStringLiteral("Title Options"),
+                         {QStringLiteral("Print On First Page Only"), QStringLiteral("Print On All Pages")});
+    PageNumRG = RadioGroup(page, row, QStringLiteral("Page Numbers/Date"),
+                           {QStringLiteral("Do Not Print"), QStringLiteral("Print At The Top"),
+                            QStringLiteral("Print At The Bottom")});
+    layout->addLayout(row);
+    layout->addStretch();
+}
+
+void TReportDlg::SetPage(int page)
+{
+    page = std::clamp(page, 0, Pages->count() - 1);
+    Pages->setCurrentIndex(page);
+    if (TabSet->currentIndex() != page)
+        TabSet->setCurrentIndex(page);
+    PrevBtn->setVisible(page > 0);
+    NextBtn->setVisible(page < Pages->count() - 1);
+}
+
+void TReportDlg::WindowToDef()
+{
+    TReportRec &d = current_;
+    d.FieldNames = LabelsRG->checkedId();
+    d.Layout = LayoutRG->checkedId();
+    d.Grid = GridRG->checkedId();
+    d.Totals = TotalRG->checkedId();
+    d.Orientation = OrientationRG->checkedId();
+    d.LeftMargin = LeftEd->text();
+    d.RightMargin = RightEd->text();
+    d.TopMargin = TopEd->text();
+    d.BottomMargin = BottomEd->text();
+    d.PageWidth = WidthEd->text();
+    d.PageHeight = HeightEd->text();
+    d.PaperSize = SizeRG->checkedId();
+    d.FontName = fontName_;
+    d.FontStyle = fontStyle_;
+    d.FontSize = fontSize_;
+    d.FontColor = fontColour_;
+    d.PageNumOption = PageNumRG->checkedId();
+    d.Title = TitleEd->text();
+    d.TitleOption = TitleRG->checkedId();
+    d.Units = quint8(RadioGroup1->checkedId());
+    d.Columns.clear();
+    for (int i = 0; i < ListBox2->count(); ++i) {
+        const QListWidgetItem *item = ListBox2->item(i);
+        d.Columns.push_back(MakeColumn(item->data(kFieldRole).toInt(), item->data(kWidthRole).toInt()));
+    }
+}
+
+void TReportDlg::DefToWindow()
+{
+    filling_ = true;
+    const TReportRec &d = current_;
+    Check(LabelsRG, d.FieldNames == 1 ? 1 : 0);
+    Check(LayoutRG, d.Layout == 1 ? 1 : 0);
+    Check(RadioGroup1, d.Units == 1 ? 1 : 0);
+    units_ = d.Units == 1 ? 1 : 0;
+    LayoutChanged();
+    Check(GridRG, d.Layout == 1 ? 1 : (d.Grid == 1 ? 1 : 0));
+    Check(TotalRG, d.Totals == 1 ? 1 : 0);
+    Check(OrientationRG, d.Orientation == 1 ? 1 : 0);
+    LeftEd->setText(d.LeftMargin);
+    RightEd->setText(d.RightMargin);
+    TopEd->setText(d.TopMargin);
+    BottomEd->setText(d.BottomMargin);
+    WidthEd->setText(d.PageWidth);
+    HeightEd->setText(d.PageHeight);
+    customWidth_ = d.PageWidth;
+    customHeight_ = d.PageHeight;
+    fontName_ = d.FontName;
+    fontStyle_ = d.FontStyle;
+    fontSize_ = d.FontSize;
+    fontColour_ = d.FontColor;
+    ShowFont();
+    TitleEd->setText(d.Title);
+    Check(TitleRG, d.TitleOption == 1 ? 1 : 0);
+    Check(PageNumRG, std::clamp(int(d.PageNumOption), 0, 2));
+    ListBox2->clear();
+    for (const TReportColumn c : d.Columns) {
+        if (ColumnField(c) >= ListBox1->count())
+            continue;
+        auto *item = new QListWidgetItem(ListBox1->item(ColumnField(c))->text());
+        item->setData(kWidthRole, int(ColumnWidth(c)));
+        item->setData(kFieldRole, int(ColumnField(c)));
+        ListBox2->addItem(item);
+    }
+    Check(SizeRG, std::clamp(int(d.PaperSize), 0, int(kPaperCustom)));
+    PaperChanged();
+    ListBox1->setCurrentRow(ListBox1->count() > 0 ? 0 : -1);
+    ListBox2->setCurrentRow(ListBox2->count() > 0 ? 0 : -1);
+    ShowSelectedWidth();
+    UpdateButtons();
+    filling_ = false;
+}
+
+void TReportDlg::SelectClick()
+{
+    if (!CanPrint()) {
+        messages_.Warning(kNoPrinterMessage);
+        return;
+    }
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer_.get(), this);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile);
+    if (dialog.exec() != QDialog::Accepted)
+        printer_.reset();
+}
+
+void TReportDlg::PrintClick() { Run(false); }
+void TReportDlg::PreviewClick() { Run(true); }
+
+void TReportDlg::Run(bool preview)
+{
+    WindowToDef();
+    const QString problem = CheckPage(current_);
+    if (!problem.isEmpty()) {
+        messages_.Warning(problem);
+        return;
+    }
+    const QString jobName = current_.Title.left(31);
+    // The pages go to a printer (chosen now unless S&elect chose one) or to
+    // the work file.
+    std::unique_ptr<QPrinter> printer;
+    TWorkFileGuard guard;
+    std::unique_ptr<TPageFileWriter> writer;
+    if (preview) {
+        guard.Path = WorkFilePath();
+        writer = std::make_unique<TPageFileWriter>(guard.Path, ReportPageLayout(current_));
+        if (!writer->Ok()) {
+            messages_.Error(QStringLiteral("Cannot write the file ") + guard.Path);
+            return;
+        }
+    } else {
+        if (!CanPrint()) {
+            messages_.Warning(kNoPrinterMessage);
+            return;
+        }
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (printer_) {
+            printer->setPrinterName(printer_->printerName());
+            printer->setOutputFormat(printer_->outputFormat());
+            printer->setOutputFileName(printer_->outputFileName());
+        }
+        printer->setDocName(jobName.isEmpty() ? QStringLiteral("Report") : jobName);
+        printer->setFullPage(true);
+        printer->setPageLayout(ReportPageLayout(current_));
+        if (!printer_ && !PrinterChooser()(*printer, this))
+            return;
+        printer->setFullPage(true);
+        printer->setPageLayout(ReportPageLayout(current_));
+    }
+    std::unique_ptr<print::TPagePlayer> player = printer ? std::make_unique<print::TPagePlayer>(*printer) : nullptr;
+    bool outputFailed = false;
+    TReportContext context = context_;
+    TReportForm status(
+        [&](const std::function<bool(int)> &pageDone) {
+            try {
+                RunReportJob(
+                    current_, context,
+                    [&](const QPicture &page) {
+                        if (player ? !player->Add(page) : !writer->Add(page))
+                            outputFailed = true;
+                    },
+                    [&](int page) { return !outputFailed && pageDone(page); });
+            } catch (const engine::EngineError &e) {
+                messages_.Error(QString::fromStdString(e.what()));
+                return false;
+            }
+            return !outputFailed;
+        },
+        this);
+    if (OnStatusWindow)
+        OnStatusWindow(status);
+    status.exec();
+    if (player && !player->Finish())
+        outputFailed = true;
+    if (writer && !writer->Close())
+        outputFailed = true;
+    if (outputFailed)
+        messages_.Error(preview ? QStringLiteral("The report's pages could not be written.")
+                                : QStringLiteral("The report could not be printed."));
+    // Columns the fitting rule dropped are gone from the window too.
+    DefToWindow();
+    if (preview && !status.Cancelled() && !outputFailed && ShowPreview)
+        ShowPreview(guard.Path);
+}
+
+void TReportDlg::SaveClick()
+{
+    TReportList list;
+    LoadTemplates(list);
+    for (;;) {
+        const std::optional<QString> name = AskTemplateName ? AskTemplateName() : std::nullopt;
+        if (!name)
+            return;
+        if (name->isEmpty() || FindTemplate(list, *name) >= 0) {
+            messages_.Information(QStringLiteral("This Name Is Already In Use. Please Try Again."));
+            continue;
+        }
+        WindowToDef();
+        auto copy = std::make_unique<TReportRec>();
+        CopyDefinition(*copy, current_);
+        copy->Name = *name;
+        list.push_back(std::move(copy));
+        if (!SaveTemplates(list))
+            messages_.Error(QStringLiteral("Cannot write the file ") + TemplateFilePath());
+        return;
+    }
+}
+
+void TReportDlg::LoadClick()
+{
+    TRepLoadDlg dialog(current_, messages_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    DefToWindow();
+    SetPage(0);
+}
+
+// ------------------------------------------------------------------ TRepLoadDlg
+
+TRepLoadDlg::TRepLoadDlg(TReportRec &current, store::TMessages &messages, QWidget *parent)
+    : QDialog(parent), current_(current), messages_(messages)
+{
+    setWindowTitle(QStringLiteral("Load Report Template"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Report Templates:"), this));
+    ListBox1 = new QListWidget(this);
+    ListBox1->setToolTip(QStringLiteral("All Report Templates"));
+    layout->addWidget(ListBox1);
+    auto *buttons = new QHBoxLayout;
+    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
+    Delete_Btn = new QPushButton(QStringLiteral("&Delete"), this);
+    BitBtn1 = new QPushButton(QStringLiteral("Cancel"), this);
+    OKBtn->setToolTip(QStringLiteral("Load Selected Report Template"));
+    Delete_Btn->setToolTip(QStringLiteral("Delete Selected Report Template"));
+    BitBtn1->setToolTip(QStringLiteral("Close This Window"));
+    for (QPushButton *b : {OKBtn, Delete_Btn, BitBtn1})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    LoadTemplates(list_);
+    for (const auto &rec : list_)
+        ListBox1->addItem(rec->Name);
+    connect(OKBtn, &QPushButton::clicked, this, &TRepLoadDlg::OkClick);
+    connect(Delete_Btn, &QPushButton::clicked, this, &TRepLoadDlg::DeleteClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TRepLoadDlg::OkClick);
+}
+
+void TRepLoadDlg::DeleteClick()
+{
+    const int row = ListBox1->currentRow();
+    if (row < 0 || !messages_.Confirm(QStringLiteral("Delete Selected Item?")))
+        return;
+    DeleteTemplate(list_, row);
+    delete ListBox1->takeItem(row);
+}
+
+void TRepLoadDlg::OkClick()
+{
+    if (!SaveTemplates(list_))
+        messages_.Error(QStringLiteral("Cannot write the file ") + TemplateFilePath());
+    const int row = ListBox1->currentRow();
+    if (row >= 0 && row < int(list_.size()))
+        CopyDefinition(current_, *list_[size_t(row)]);
+    accept();
+}
+
+// ------------------------------------------------------------------ TReportForm
+
+TReportForm::TReportForm(TRun run, QWidget *parent) : QDialog(parent), run_(std::move(run))
+{
+    setWindowTitle(QStringLiteral("Report Status Screen"));
+    auto *layout = new QVBoxLayout(this);
+    Label1 = new QLabel(QStringLiteral("Printing Status"), this);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setMinimumSize(280, 70);
+    layout->addWidget(Label1);
+    BitBtn1 = new QPushButton(QStringLiteral("&Cancel"), this);
+    layout->addWidget(BitBtn1, 0, Qt::AlignHCenter);
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &QDialog::accept);
+    connect(BitBtn1, &QPushButton::clicked, this, &TReportForm::CancelClick);
+}
+
+void TReportForm::CancelClick()
+{
+    if (running_) {
+        cancelRequested_ = true;
+        return;
+    }
+    if (!finished_)
+        cancelled_ = true;
+    Timer1->stop();
+    accept();
+}
+
+void TReportForm::reject() { CancelClick(); }
+
+void TReportForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!started_) {
+        started_ = true;
+        QTimer::singleShot(0, this, &TReportForm::Start);
+    }
+}
+
+void TReportForm::Start()
+{
+    if (cancelled_)
+        return;
+    if (!CanPrint()) {
+        QMessageBox::warning(this, windowTitle(), kNoPrinterMessage);
+        cancelled_ = true;
+        Timer1->start();
+        return;
+    }
+    running_ = true;
+    Label1->setText(QStringLiteral("Printing Report Page"));
+    QApplication::processEvents();
+    const bool ok = run_([this](int page) {
+        Label1->setText(QStringLiteral("Printing Page %1\nPrinting Report Page\n").arg(page));
+        QApplication::processEvents();
+        return !cancelRequested_;
+    });
+    running_ = false;
+    finished_ = true;
+    cancelled_ = cancelRequested_ || !ok;
+    BitBtn1->setText(QStringLiteral("OK"));
+    if (cancelled_) {
+        Label1->setText(QStringLiteral("\nReport Canceled!"));
+    } else {
+        Label1->setText(QStringLiteral("\nReport Completed!"));
+        Timer1->start();
+    }
+}
+
+// ------------------------------------------------------------------ TPreviewForm
+
+class TPreviewForm::TPages {
+public:
+    explicit TPages(const QString &path) : reader(path) {}
+    TPageFileReader reader;
+};
+
+TPreviewForm::TPreviewForm(const QString &workFile, QWidget *parent)
+    : QDialog(parent), pages_(std::make_unique<TPages>(workFile))
+{
+    setWindowTitle(QStringLiteral("Report Preview Window"));
+    resize(900, 700);
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    auto button = [this, bar](const QString &text, const QString &hint) {
+        auto *b = new QPushButton(text, this);
+        b->setToolTip(hint);
+        b->setAutoDefault(false);
+        bar->addWidget(b);
+        return b;
+    };
+    SBZoomIn = button(QStringLiteral("+"), QStringLiteral("Zoom In"));
+    SBZoomOut = button(QStringLiteral("-"), QStringLiteral("Zoom Out"));
+    ZoomEdit = new QLineEdit(this);
+    ZoomEdit->setToolTip(QStringLiteral("Zoom %"));
+    ZoomEdit->setMaximumWidth(70);
+    bar->addWidget(ZoomEdit);
+    SBZoomPageWidth = button(QStringLiteral("Width"), QStringLiteral("Zoom Page Width"));
+    SBZoomPage = button(QStringLiteral("Page"), QStringLiteral("Zoom Whole Page"));
+    SBPrevPage = button(QStringLiteral("<"), QStringLiteral("Previous Page"));
+    PageEdit = new QLineEdit(this);
+    PageEdit->setToolTip(QStringLiteral("Page #"));
+    PageEdit->setMaximumWidth(60);
+    bar->addWidget(PageEdit);
+    SBNextPage = button(QStringLiteral(">"), QStringLiteral("Next Page"));
+    PageLabel = new QLabel(QStringLiteral("Page 1 of 1"), this);
+    bar->addWidget(PageLabel);
+    bar->addStretch();
+    SBPrint = button(QStringLiteral("&Print"), QStringLiteral("Print"));
+    SBDone = button(QStringLiteral("&Close"), QStringLiteral("Close This Window"));
+    SpeedButton1 = button(QStringLiteral("&Help"), QStringLiteral("Help"));
+    layout->addLayout(bar);
+    scroll_ = new QScrollArea(this);
+    scroll_->setAlignment(Qt::AlignCenter);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    view_ = new QLabel;
+    scroll_->setWidget(view_);
+    layout->addWidget(scroll_, 1);
+
+    connect(SBZoomIn, &QPushButton::clicked, this, [this] { SetZoom(zoom_ * 1.25); });
+    connect(SBZoomOut, &QPushButton::clicked, this, [this] { SetZoom(zoom_ / 1.25); });
+    connect(SBZoomPageWidth, &QPushButton::clicked, this, &TPreviewForm::ZoomPageWidth);
+    connect(SBZoomPage, &QPushButton::clicked, this, &TPreviewForm::ZoomWholePage);
+    connect(SBPrevPage, &QPushButton::clicked, this, [this] { SetPage(page_ - 1); });
+    connect(SBNextPage, &QPushButton::clicked, this, [this] { SetPage(page_ + 1); });
+    connect(SBPrint, &QPushButton::clicked, this, &TPreviewForm::PrintClick);
+    connect(SBDone, &QPushButton::clicked, this, &QDialog::accept);
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] {
+        if (ShowHelp)
+            ShowHelp(kPreviewHelpTopic);
+    });
+    connect(ZoomEdit, &QLineEdit::editingFinished, this, [this] {
+        bool ok = false;
+        const double v = QLocale().toDouble(ZoomEdit->text(), &ok);
+        if (ok && v > 0 && std::abs(v - zoom_) > 1e-9)
+            SetZoom(v);
+        else
+            ZoomEdit->setText(QString::number(zoom_, 'f', 1));
+    });
+    connect(PageEdit, &QLineEdit::editingFinished, this, [this] {
+        bool ok = false;
+        const int v = PageEdit->text().toInt(&ok);
+        if (ok && v != page_)
+            SetPage(v);
+        else
+            PageEdit->setText(QString::number(page_));
+    });
+    SetZoom(100);
+    SetPage(1);
+}
+
+TPreviewForm::~TPreviewForm()
+{
+    pages_->reader.Close();
+}
+
+int TPreviewForm::PageCount() const { return pages_->reader.PageCount(); }
+
+void TPreviewForm::SetZoom(double percent)
+{
+    zoom_ = std::clamp(percent, 5.0, 800.0);
+    ZoomEdit->setText(QString::number(zoom_, 'f', 1));
+    Redraw();
+}
+
+void TPreviewForm::SetPage(int page)
+{
+    page_ = std::clamp(page, 1, std::max(1, PageCount()));
+    PageEdit->setText(QString::number(page_));
+    PageLabel->setText(QStringLiteral("Page %1 of %2").arg(page_).arg(std::max(1, PageCount())));
+    SBPrevPage->setEnabled(page_ > 1);
+    SBNextPage->setEnabled(page_ < PageCount());
+    Redraw();
+}
+
+void TPreviewForm::ZoomPageWidth()
+{
+    const QSizeF paper = pages_->reader.Layout().fullRect(QPageLayout::Inch).size();
+    const double room = scroll_->viewport()->width() - 2;
+    SetZoom(100.0 * room / (paper.width() * logicalDpiX() * 1.05));
+}
+
+void TPreviewForm::ZoomWholePage()
+{
+    const QSizeF paper = pages_->reader.Layout().fullRect(QPageLayout::Inch).size();
+    const QSize room = scroll_->viewport()->size() - QSize(2, 2);
+    const double zx = room.width() / (paper.width() * logicalDpiX() * 1.05);
+    const double zy = room.height() / (paper.height() * logicalDpiY() * 1.05);
+    SetZoom(100.0 * std::min(zx, zy));
+}
+
+void TPreviewForm::Redraw()
+{
+    if (!pages_->reader.Ok() || PageCount() == 0) {
+        view_->setText(QStringLiteral("No pages"));
+        view_->adjustSize();
+        return;
+    }
+    const QSizeF paper = pages_->reader.Layout().fullRect(QPageLayout::Inch).size();
+    const double scale = zoom_ / 100.0;
+    const QSize pageSize(int(paper.width() * logicalDpiX() * scale), int(paper.height() * logicalDpiY() * scale));
+    const int mx = int(pageSize.width() * 0.025), my = int(pageSize.height() * 0.025);
+    QImage image(pageSize + QSize(2 * mx, 2 * my), QImage::Format_RGB32);
+    image.fill(palette().color(QPalette::Dark));
+    QPainter p(&image);
+    p.fillRect(QRect(QPoint(mx, my), pageSize), Qt::white);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.translate(mx, my);
+    const QPicture page = pages_->reader.Page(page_ - 1);
+    // Pages are recorded at the picture resolution; scale to the screen.
+    const double unitsPerInch = QPicture().logicalDpiX();
+    p.scale(logicalDpiX() * scale / unitsPerInch, logicalDpiY() * scale / unitsPerInch);
+    p.drawPicture(0, 0, page);
+    p.end();
+    view_->setPixmap(QPixmap::fromImage(image));
+    view_->adjustSize();
+}
+
+void TPreviewForm::PrintClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setPageLayout(pages_->reader.Layout());
+    if (!PrinterChooser()(printer, this))
+        return;
+    printer.setFullPage(true);
+    printer.setPageLayout(pages_->reader.Layout());
+    print::TPagePlayer player(printer);
+    for (int i = 0; i < PageCount(); ++i)
+        if (!player.Add(pages_->reader.Page(i)))
+            break;
+    if (!player.Finish())
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("The report could not be printed."));
+}
+
+// ------------------------------------------------------------------ the command
+
+void RunReportWindow(QWidget *parent, store::TMessages &messages, bool oneRecord, const TShowHelp &showHelp)
+{
+    store::TTableSet *tables = store::CurrentTables();
+    if (!tables || !tables->RecordTable.Active())
+        return;
+    store::TTable &table = tables->RecordTable;
+    engine::Cursor &cursor = table.Cursor();
+    TReportContext context;
+    context.TablePath = table.Path().toStdString();
+    context.Tag = cursor.selectedTag();
+    context.FilterState = store::FilterList().FilterState;
+    context.CurrentRecord = cursor.recno();
+    context.OneRecord = oneRecord;
+    context.Fields = cursor.fields();
+    context.Labels = store::FieldLabels();
+    TReportDlg dialog(CurrentReport(), std::move(context), messages, parent);
+    dialog.ShowHelp = showHelp;
+    dialog.exec();
+}
+
+} // namespace qb::reports

@@ -1,0 +1,207 @@
+// The report windows: the print type window (TPrtDlg), the report window
+// (TReportDlg, "Print Report"), the template window (TRepLoadDlg), the
+// report status window (TReportForm) and the preview window (TPreviewForm).
+#pragma once
+
+#include "report_def.h"
+#include "report_source.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPrinter;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTabBar;
+class QTimer;
+
+namespace qb::store {
+class TMessages;
+}
+
+namespace qb::reports {
+
+using TShowHelp = std::function<void(int topic)>;
+
+// "Print" (or "Print Record"): "Standard Report" or "Labels".
+class TPrtDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum TChoice { Cancel, Report, Labels };
+    TPrtDlg(const QString &caption, bool labelsAvailable, QWidget *parent = nullptr);
+    TChoice Choice() const;
+    QButtonGroup *ReportType = nullptr;
+};
+
+// Chooses the printer for a run (the print dialog, which also offers a PDF
+// file); false when the user cancels. Tests replace it.
+using TPrinterChooser = std::function<bool(QPrinter &printer, QWidget *parent)>;
+TPrinterChooser &PrinterChooser();
+// True when a printer or a PDF file can be printed to (on Linux always).
+bool CanPrint();
+inline const QString kNoPrinterMessage =
+    QStringLiteral("No printers installed on your system! Cannot perform this function.");
+
+class TReportDlg : public QDialog {
+    Q_OBJECT
+public:
+    TReportDlg(TReportRec &current, TReportContext context, store::TMessages &messages, QWidget *parent = nullptr);
+    ~TReportDlg() override;
+
+    // Controls to definition and back.
+    void WindowToDef();
+    void DefToWindow();
+
+    void PrintClick();
+    void PreviewClick();
+    void SelectClick();
+    void SaveClick();
+    void LoadClick();
+    void SetPage(int page);
+
+    TShowHelp ShowHelp;
+    // The template name asked for by Save (a test may answer it).
+    std::function<std::optional<QString>()> AskTemplateName;
+    // Shows the preview window on the work file (a test may replace it).
+    std::function<void(const QString &workFile)> ShowPreview;
+    // The run's status window, when it was created (for tests).
+    std::function<void(class TReportForm &)> OnStatusWindow;
+
+    QListWidget *ListBox1 = nullptr, *ListBox2 = nullptr;
+    QPushButton *IncludeBtn = nullptr, *IncAllBtn = nullptr, *ExcludeBtn = nullptr, *ExAllBtn = nullptr;
+    QPushButton *MoveUpBtn = nullptr, *MoveDownBtn = nullptr;
+    QLineEdit *FieldWidthEd = nullptr;
+    QButtonGroup *LabelsRG = nullptr, *LayoutRG = nullptr, *GridRG = nullptr, *RadioGroup1 = nullptr,
+                 *TotalRG = nullptr;
+    QWidget *TotalBox = nullptr;
+    QLineEdit *LeftEd = nullptr, *RightEd = nullptr, *TopEd = nullptr, *BottomEd = nullptr, *WidthEd = nullptr,
+              *HeightEd = nullptr;
+    QButtonGroup *SizeRG = nullptr, *OrientationRG = nullptr;
+    QLineEdit *FontEd = nullptr, *StyleEd = nullptr, *SizeEd = nullptr;
+    QPushButton *FontBtn = nullptr;
+    QLineEdit *TitleEd = nullptr;
+    QButtonGroup *TitleRG = nullptr, *PageNumRG = nullptr;
+    QPushButton *PrintBtn = nullptr, *PreviewBtn = nullptr, *SaveBtn = nullptr, *LoadBtn = nullptr,
+                *SelectBtn = nullptr, *CloseBtn = nullptr, *PrevBtn = nullptr, *NextBtn = nullptr;
+    QTabBar *TabSet = nullptr;
+    QStackedWidget *Pages = nullptr;
+
+private:
+    void BuildFieldsPage(QWidget *page);
+    void BuildOptionsPage(QWidget *page);
+    void BuildPagePage(QWidget *page);
+    void BuildFontsPage(QWidget *page);
+    void BuildTitlePage(QWidget *page);
+    void Include(int labelIndex, bool select);
+    void UpdateButtons();
+    void ShowSelectedWidth();
+    void WidthEdited(const QString &text);
+    void LayoutChanged();
+    void UnitsChanged();
+    void PaperChanged();
+    void ShowFont();
+    void Run(bool preview);
+    bool Centimetres() const;
+
+    TReportRec &current_;
+    TReportContext context_;
+    store::TMessages &messages_;
+    QString fontName_;
+    quint8 fontStyle_ = 0;
+    int fontSize_ = 10;
+    qint32 fontColour_ = 0;
+    bool filling_ = false;
+    int units_ = 0;
+    QString customWidth_, customHeight_;
+    std::unique_ptr<QPrinter> printer_;
+};
+
+// "Load Report Template".
+class TRepLoadDlg : public QDialog {
+    Q_OBJECT
+public:
+    TRepLoadDlg(TReportRec &current, store::TMessages &messages, QWidget *parent = nullptr);
+    QListWidget *ListBox1 = nullptr;
+    QPushButton *Delete_Btn = nullptr, *OKBtn = nullptr, *BitBtn1 = nullptr;
+    void DeleteClick();
+    void OkClick();
+
+private:
+    TReportRec &current_;
+    store::TMessages &messages_;
+    TReportList list_;
+};
+
+// "Report Status Screen": runs a report while showing its progress.
+class TReportForm : public QDialog {
+    Q_OBJECT
+public:
+    // `run` produces the pages; it calls the page callback after each page
+    // and stops when it returns false. It returns false when the run failed.
+    using TRun = std::function<bool(const std::function<bool(int page)> &pageDone)>;
+    TReportForm(TRun run, QWidget *parent = nullptr);
+    bool Cancelled() const { return cancelled_; }
+    // While the report runs: asks it to stop after the current page. Before
+    // it ran: the run is cancelled. After it: closes the window.
+    void CancelClick();
+    void reject() override;
+
+    QLabel *Label1 = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Start();
+    TRun run_;
+    bool started_ = false, running_ = false, finished_ = false, cancelRequested_ = false, cancelled_ = false;
+};
+
+// "Report Preview Window" on a work file.
+class TPreviewForm : public QDialog {
+    Q_OBJECT
+public:
+    TPreviewForm(const QString &workFile, QWidget *parent = nullptr);
+    ~TPreviewForm() override;
+    void SetZoom(double percent);
+    void SetPage(int page);
+    void ZoomPageWidth();
+    void ZoomWholePage();
+    void PrintClick();
+    double Zoom() const { return zoom_; }
+    int Page() const { return page_; }
+    int PageCount() const;
+
+    TShowHelp ShowHelp;
+    QLineEdit *ZoomEdit = nullptr, *PageEdit = nullptr;
+    QLabel *PageLabel = nullptr;
+    QPushButton *SBZoomIn = nullptr, *SBZoomOut = nullptr, *SBZoomPageWidth = nullptr, *SBZoomPage = nullptr,
+                *SBPrevPage = nullptr, *SBNextPage = nullptr, *SBPrint = nullptr, *SBDone = nullptr,
+                *SpeedButton1 = nullptr;
+
+private:
+    void Redraw();
+    class TPages;
+    std::unique_ptr<TPages> pages_;
+    QScrollArea *scroll_ = nullptr;
+    QLabel *view_ = nullptr;
+    double zoom_ = 100;
+    int page_ = 1;
+};
+
+// The whole Print Report command: the report window for the record table's
+// view (or its current record), modal.
+void RunReportWindow(QWidget *parent, store::TMessages &messages, bool oneRecord, const TShowHelp &showHelp);
+
+} // namespace qb::reports

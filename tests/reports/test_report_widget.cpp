@@ -1,0 +1,205 @@
+#include "report_dlg.h"
+#include "report_fixture.h"
+#include "report_pages.h"
+#include "scripted_messages.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace qb::reports;
+
+namespace {
+
+class ReportWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ResetProgramState();
+        qb::store::Settings().SettingsDir = dir.path();
+        path = dir.filePath("data.dbf").toStdString();
+        MakeReportTable(path, 300);
+        auto c = qb::engine::Cursor::open(path, qb::engine::OpenMode::ReadOnly);
+        context.TablePath = path;
+        context.Fields = c->fields();
+        context.Labels = qb::store::FieldLabels();
+        def = TReportRec();
+    }
+
+    QTemporaryDir dir;
+    std::string path;
+    TReportContext context;
+    TReportRec def;
+    ScriptedMessages messages;
+};
+
+void Click(QButtonGroup *group, int id) { group->button(id)->click(); }
+
+} // namespace
+
+TEST_F(ReportWindowTest, UnitsSwitchConvertsWidthsAndPaperAndComesBack)
+{
+    def.Columns = {MakeColumn(0, 200)};
+    TReportDlg dialog(def, context, messages);
+    EXPECT_EQ(dialog.FieldWidthEd->text(), "2");
+    EXPECT_EQ(dialog.WidthEd->text(), "8.5");
+    EXPECT_EQ(dialog.HeightEd->text(), "11");
+    Click(dialog.RadioGroup1, 1);
+    EXPECT_EQ(dialog.FieldWidthEd->text(), "5.08");
+    EXPECT_EQ(dialog.WidthEd->text(), "21.59");
+    EXPECT_EQ(dialog.LeftEd->text(), "2.54");
+    Click(dialog.RadioGroup1, 0);
+    EXPECT_EQ(dialog.FieldWidthEd->text(), "2");
+    EXPECT_EQ(dialog.WidthEd->text(), "8.5");
+    EXPECT_EQ(dialog.LeftEd->text(), "1");
+    // The rows layout greys the grid and the width.
+    Click(dialog.LayoutRG, 1);
+    EXPECT_EQ(dialog.GridRG->checkedId(), 1);
+    EXPECT_FALSE(dialog.GridRG->button(0)->isEnabled());
+    EXPECT_EQ(dialog.FieldWidthEd->text(), "not used");
+    dialog.WindowToDef();
+    EXPECT_EQ(def.Columns, std::vector<TReportColumn>{MakeColumn(0, 200)});
+    const QString shots = qEnvironmentVariable("QB_REPORT_SHOTS");
+    if (!shots.isEmpty()) {
+        Click(dialog.LayoutRG, 0);
+        dialog.show();
+        dialog.grab().save(shots + "/report_dialog_fields.png");
+        dialog.SetPage(2);
+        dialog.grab().save(shots + "/report_dialog_page.png");
+        TPrtDlg print("Print", false);
+        print.show();
+        print.grab().save(shots + "/report_print_type.png");
+    }
+    EXPECT_EQ(def.Layout, 1);
+}
+
+TEST_F(ReportWindowTest, PrintNarrowsTheColumnsAndDropsTheOnesPastTheMargin)
+{
+    const QString pdf = dir.filePath("out.pdf");
+    PrinterChooser() = [pdf](QPrinter &printer, QWidget *) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    def.Columns = {MakeColumn(0, 300), MakeColumn(1, 300), MakeColumn(2, 300), MakeColumn(3, 300)};
+    TReportDlg dialog(def, context, messages);
+    dialog.PrintClick();
+    EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join("|").toStdString();
+    EXPECT_EQ(def.Columns.size(), 3u);
+    EXPECT_EQ(dialog.ListBox2->count(), 3);
+    EXPECT_TRUE(QFile::exists(pdf));
+    PrinterChooser() = nullptr;
+}
+
+TEST_F(ReportWindowTest, PreviewShowsThePagesAndACancelledOneLeavesNoWorkFile)
+{
+    def.Columns = {MakeColumn(0, 200), MakeColumn(5, 100), MakeColumn(22, 200)};
+    def.Title = "Preview";
+    struct Case {
+        bool cancel;
+    } cases[] = {{false}, {true}};
+    for (const Case &c : cases) {
+        TReportDlg dialog(def, context, messages);
+        bool previewed = false;
+        int pages = 0;
+        dialog.ShowPreview = [&](const QString &work) {
+            previewed = true;
+            EXPECT_TRUE(QFile::exists(work));
+            TPreviewForm preview(work);
+            pages = preview.PageCount();
+            EXPECT_EQ(preview.PageLabel->text(), QStringLiteral("Page 1 of %1").arg(pages));
+            preview.SetPage(2);
+            EXPECT_EQ(preview.PageEdit->text(), "2");
+            preview.ZoomEdit->setText("150");
+            emit preview.ZoomEdit->editingFinished();
+            EXPECT_DOUBLE_EQ(preview.Zoom(), 150);
+            preview.ZoomEdit->setText("abc");
+            emit preview.ZoomEdit->editingFinished();
+            EXPECT_DOUBLE_EQ(preview.Zoom(), 150);
+            const QString shots = qEnvironmentVariable("QB_REPORT_SHOTS");
+            if (!shots.isEmpty()) {
+                preview.resize(900, 700);
+                preview.show();
+                preview.ZoomWholePage();
+                preview.grab().save(shots + "/report_preview.png");
+            }
+        };
+        dialog.OnStatusWindow = [&](TReportForm &status) {
+            if (!c.cancel)
+                return;
+            auto *timer = new QTimer(&status);
+            QObject::connect(timer, &QTimer::timeout, &status, [&status] {
+                // Cancel while pages are made; then the OK button closes
+                // the window, which stays open after a cancel.
+                if (status.Label1->text().startsWith("Printing Page")
+                    || status.Label1->text().contains("Report Canceled!"))
+                    status.CancelClick();
+            });
+            timer->start(0);
+        };
+        dialog.PreviewClick();
+        EXPECT_EQ(previewed, !c.cancel);
+        if (!c.cancel) {
+            EXPECT_GT(pages, 2);
+        }
+        EXPECT_FALSE(QFile::exists(WorkFilePath()));
+    }
+}
+
+TEST_F(ReportWindowTest, SavedTemplatesRefuseUsedNamesAndLoadBackIntoTheWindow)
+{
+    def.Columns = {MakeColumn(0, 200)};
+    TReportDlg dialog(def, context, messages);
+    QStringList names = {"First", "", "First", "first"};
+    dialog.AskTemplateName = [&]() -> std::optional<QString> {
+        if (names.isEmpty())
+            return std::nullopt;
+        return names.takeFirst();
+    };
+    dialog.TitleEd->setText("Kept");
+    dialog.SaveClick(); // "First"
+    dialog.SaveClick(); // "" and "First" refused, then "first"
+    EXPECT_EQ(messages.Texts(), QStringList(2, "This Name Is Already In Use. Please Try Again."));
+    TReportList list;
+    LoadTemplates(list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1]->Name, "first");
+    EXPECT_EQ(list[1]->Title, "Kept");
+    EXPECT_TRUE(def.Name.isEmpty());
+
+    // Deleting and cancelling keeps the file; OK writes the shorter list and
+    // loads the selected template.
+    const QByteArray before = EncodeTemplates(list);
+    {
+        TRepLoadDlg load(def, messages);
+        load.ListBox1->setCurrentRow(0);
+        messages.answers.push_back(true);
+        load.DeleteClick();
+        load.reject();
+    }
+    TReportList again;
+    LoadTemplates(again);
+    EXPECT_EQ(EncodeTemplates(again), before);
+    {
+        TRepLoadDlg load(def, messages);
+        load.ListBox1->setCurrentRow(0);
+        messages.answers.push_back(true);
+        load.DeleteClick();
+        load.ListBox1->setCurrentRow(0);
+        load.OkClick();
+    }
+    LoadTemplates(again);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(def.Name, "first");
+}
