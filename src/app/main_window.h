@@ -169,6 +169,8 @@ public:
     // Runs the dialogs the window opens (sort, filter); exec() by default.
     // Tests set it to drive a dialog and return its result.
     std::function<int(QDialog &)> RunDialog;
+    // Runs a dialog of the window's commands through RunDialog.
+    int ExecDialog(QDialog &dialog);
     // Shows a popup menu at a screen position; QMenu::popup by default.
     // Tests set it to see which menu a key opened where.
     std::function<void(QMenu *, const QPoint &)> ShowPopupMenu;
@@ -264,7 +266,6 @@ private:
     void ShowPopup(QMenu *menu, const QPoint &globalPos);
     // After a command: the focus goes to the selected row (or row 0).
     void FocusSelectedRow();
-    int ExecDialog(QDialog &dialog);
     // Closes every table and opens the database again with its caption.
     bool OpenDatabaseAgain();
     // Opens the database's tables, unless it is a public one and this user's

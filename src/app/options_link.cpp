@@ -162,7 +162,7 @@ void InstallOptions(TForm3 &window, store::TMessages &messages)
                                  QLatin1String(serial::kModemDatabaseFile));
         input.Modems = &modems;
         options::TOptionsDlg dialog(std::move(input), messages, &window);
-        return dialog.exec() == QDialog::Accepted;
+        return window.ExecDialog(dialog) == QDialog::Accepted;
     };
     dialogs.ApplyColours = [&window] {
         ApplyColorScheme(window);

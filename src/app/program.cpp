@@ -73,7 +73,7 @@ bool TProgram::Start()
             store::TMntnDlg dialog(&table, &window->Tables().Catalog, *messages, *fromReminder, window);
             *fromReminder = false;
             dialog.SetShowHelp(ShowHelp);
-            dialog.exec();
+            window->ExecDialog(dialog);
             const store::TMaintenanceFlags flags = dialog.Result();
             return TMaintenanceResult{flags.ListsEdited, flags.DataChanged, flags.IndexesChanged};
         };
@@ -135,7 +135,7 @@ bool TProgram::Start()
         // Labels of one record are not offered until the label window can print one.
         auto choose = [window](const QString &caption, bool labels) {
             reports::TPrtDlg dialog(caption, labels && bool(window->Dialogs().PrintLabels), window);
-            dialog.exec();
+            window->ExecDialog(dialog);
             switch (dialog.Choice()) {
             case reports::TPrtDlg::Report: return TPrintChoice::Report;
             case reports::TPrtDlg::Labels: return TPrintChoice::Labels;
