@@ -77,6 +77,20 @@ bool RestoreListIndex(const QString &tablePath)
     return QFile::rename(tmp, index);
 }
 
+// Stores `text` as the entry of the record being edited or appended; the
+// record is given up when it cannot be posted.
+bool PostEntryText(Cursor &c, const QString &text)
+{
+    try {
+        c.setText(0, Std(text), true);
+        c.post();
+        return true;
+    } catch (const EngineError &) {
+        c.cancel();
+        return false;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<Cursor> OpenListTable(const QString &dir, const QString &fileName, store::TMessages &messages,
@@ -219,14 +233,7 @@ bool AddListEntry(const QString &dir, const QString &fileName, const QString &te
     try {
         auto c = Cursor::open(Std(path));
         c->append();
-        try {
-            c->setText(0, Std(text), true);
-            c->post();
-        } catch (const EngineError &) {
-            c->cancel();
-            return false;
-        }
-        return true;
+        return PostEntryText(*c, text);
     } catch (const EngineError &) {
         return false;
     }
@@ -276,14 +283,7 @@ bool TListTable::Modify(Cursor::Bookmark record, const QString &text)
         if (!cursor_->goToBookmark(record))
             return false;
         cursor_->edit();
-        try {
-            cursor_->setText(0, Std(text), true);
-            cursor_->post();
-        } catch (const EngineError &) {
-            cursor_->cancel();
-            return false;
-        }
-        return true;
+        return PostEntryText(*cursor_, text);
     } catch (const EngineError &) {
         return false;
     }
@@ -295,14 +295,7 @@ bool TListTable::Add(const QString &text)
         return false;
     try {
         cursor_->append();
-        try {
-            cursor_->setText(0, Std(text), true);
-            cursor_->post();
-        } catch (const EngineError &) {
-            cursor_->cancel();
-            return false;
-        }
-        return true;
+        return PostEntryText(*cursor_, text);
     } catch (const EngineError &) {
         return false;
     }

@@ -528,8 +528,8 @@ bool DeleteIndexes(TTable &table, TMessages &messages)
         Cursor &c = table.Cursor();
         for (const engine::TagDef &tag : c.tags()) {
             const QString name = QString::fromStdString(tag.name);
-            const bool keep = std::any_of(RecordTags.begin(), RecordTags.end(), [&](const TTagSpec &spec) {
-                return name.compare(QLatin1String(spec.Name), Qt::CaseInsensitive) == 0;
+            const bool keep = std::any_of(RecordTags.begin(), RecordTags.end(), [&](const TTagSpec &kept) {
+                return name.compare(QLatin1String(kept.Name), Qt::CaseInsensitive) == 0;
             });
             if (!keep)
                 c.deleteTag(tag.name);
@@ -644,12 +644,17 @@ private:
 
 } // namespace
 
+// The question before work over the whole table: "<work> may be time
+// consuming. Are you sure you want to do this?"
+static bool AskTimeConsuming(TMessages &messages, const char *work)
+{
+    return messages.Ask(MessageKind::Warning, QString::fromLatin1(work) +
+                                                  QStringLiteral(" may be time consuming. Are you sure you want to do this?"));
+}
+
 bool TMaintenance::ReindexDatabase()
 {
-    if (!table_)
-        return false;
-    if (!messages_.Ask(MessageKind::Warning,
-                       QStringLiteral("Rebuilding indexes may be time consuming. Are you sure you want to do this?")))
+    if (!table_ || !AskTimeConsuming(messages_, "Rebuilding indexes"))
         return false;
     TRunning running(Running);
     const bool ok = RegenerateIndexes(*table_, messages_);
@@ -663,10 +668,7 @@ bool TMaintenance::ReindexDatabase()
 
 bool TMaintenance::DeleteIndexesCommand()
 {
-    if (!table_)
-        return false;
-    if (!messages_.Ask(MessageKind::Warning,
-                       QStringLiteral("Deleting indexes may be time consuming. Are you sure you want to do this?")))
+    if (!table_ || !AskTimeConsuming(messages_, "Deleting indexes"))
         return false;
     TRunning running(Running);
     const bool ok = DeleteIndexes(*table_, messages_);
@@ -677,10 +679,7 @@ bool TMaintenance::DeleteIndexesCommand()
 
 bool TMaintenance::PackDatabase()
 {
-    if (!table_)
-        return false;
-    if (!messages_.Ask(MessageKind::Warning,
-                       QStringLiteral("Packing the Database may be time consuming. Are you sure you want to do this?")))
+    if (!table_ || !AskTimeConsuming(messages_, "Packing the Database"))
         return false;
     TRunning running(Running);
     const bool ok = PackTable(*table_, true, messages_);
