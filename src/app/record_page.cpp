@@ -257,7 +257,6 @@ void TRecordPage::BuildFields()
             b->setShowButtons(fieldSpec.Tag != 11);
             b->setHelpTopic(kFieldHelpTopic);
             connect(b, &editors::TBmpControl::helpRequested, this, &TRecordPage::helpRequested);
-            connect(b, &editors::TBmpControl::captureRequested, this, [this, fieldSpec] { emit captureRequested(fieldSpec.Tag); });
             w = b;
             break;
         }
@@ -270,7 +269,6 @@ void TRecordPage::BuildFields()
             connect(menu, &TEditMenu::fontWanted, this, &TRecordPage::fontWanted);
             connect(menu, &TEditMenu::colorWanted, this, &TRecordPage::colorWanted);
             connect(menu, &TEditMenu::helpRequested, this, &TRecordPage::helpRequested);
-            connect(p, &comm::TPhoneEdit::dialRequested, this, &TRecordPage::dialRequested);
             connect(p, &comm::TPhoneEdit::dialRequested, this, [this](const QString &number) {
                 const store::TSettings &settings = store::Settings();
                 comm::TCallDlg dlg(number, comm::ModemFromSettings(settings),
@@ -282,7 +280,6 @@ void TRecordPage::BuildFields()
         }
         case TControlKind::EMail: {
             auto *m = new comm::TEMailEdit(page);
-            connect(m, &comm::TEMailEdit::sendRequested, this, &TRecordPage::sendMailRequested);
             connect(m, &comm::TEMailEdit::sendRequested, this, [this](const QString &address) {
                 comm::TEMailDlg dlg(store::Settings().SettingsDir, address, messages_, this);
                 connect(&dlg, &comm::TLaunchDlg::helpRequested, this, &TRecordPage::helpRequested);
@@ -296,7 +293,6 @@ void TRecordPage::BuildFields()
         }
         case TControlKind::MultiMedia: {
             auto *m = new comm::TMultiMediaEdit(page);
-            connect(m, &comm::TMultiMediaEdit::runRequested, this, [this, fieldSpec] { emit attachmentRequested(fieldSpec.Tag); });
             connect(m, &comm::TMultiMediaEdit::runRequested, this, [this, m](const QString &path) {
                 comm::TMultiMediaDlg dlg(store::Settings().SettingsDir, path, messages_, this);
                 connect(&dlg, &comm::TLaunchDlg::helpRequested, this, &TRecordPage::helpRequested);

@@ -130,10 +130,6 @@ signals:
     void labelColorWanted();
     void helpRequested(int topic);
     void editListRequested(int listIndex);
-    void dialRequested(const QString &number);
-    void sendMailRequested(const QString &address);
-    void attachmentRequested(int tag);
-    void captureRequested(int tag);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
