@@ -57,6 +57,7 @@
 
 #include "errors.h"
 #include "index_page.h"
+#include "index_sort.h"
 #include "index_store.h"
 #include "index_tree.h"
 
@@ -116,6 +117,8 @@ public:
     int addTag(const TagDef &def, std::vector<IndexEntry> entries) override;
     void deleteTag(int tag) override;
     void rebuildTag(int tag, std::vector<IndexEntry> entries) override;
+    int addTagFrom(const TagDef &def, EntryStream &sorted) override;
+    void rebuildTagFrom(int tag, EntryStream &sorted) override;
 
     void insert(int tag, std::string_view key, uint32_t recno) override;
     bool erase(int tag, std::string_view key, uint32_t recno) override;
@@ -550,104 +553,20 @@ void FileIndex::checkKey(std::string_view key) const
              "a key of " + std::to_string(key.size()) + " bytes is longer than " + std::to_string(MaxKeyLength));
 }
 
-// Sorts entries for a bulk build: keys by their bytes, a key before a longer
-// key it begins, equal keys by record number. Most-significant-digit radix
-// on 8-byte digits: the entries are sorted by one 8-byte digit of their keys
-// (read as a number, so a plain integer comparison), then each run of equal
-// digits by the next one, and so on, so a key's bytes are read about once
-// and the sort mostly compares numbers in one compact array instead of
-// chasing key strings through the heap. Keys that end within a digit (the
-// digit is padded with zero bytes) come first in their run: they are shorter
-// than, and begin, every other key of the run.
-namespace {
-
-struct SortSlot {
-    uint64_t digit;
-    const char *key;   // the entry's key bytes (read without going through the entry)
-    uint32_t size;
-    uint32_t recno;
-    uint32_t index;    // into the entries
-};
-
-uint64_t keyDigit(const SortSlot &s, size_t at)
-{
-    uint64_t d = 0;
-    const size_t n = at < s.size ? std::min<size_t>(8, s.size - at) : 0;
-    for (size_t j = 0; j < n; ++j)
-        d |= uint64_t(uint8_t(s.key[at + j])) << (56 - 8 * j);
-    return d;
-}
-
-// Key order from byte `at` on (the bytes before are equal), then record number.
-bool slotLess(const SortSlot &a, const SortSlot &b, size_t at)
-{
-    const std::string_view x(a.key + at, a.size - at), y(b.key + at, b.size - at);
-    const int c = compareKeys(x, y);
-    return c != 0 ? c < 0 : a.recno < b.recno;
-}
-
-// Runs this short are sorted by comparing whole keys: cheaper than more passes.
-constexpr size_t SmallRun = 24;
-
-void sortSlots(std::vector<SortSlot> &slots, size_t begin, size_t end, size_t at)
-{
-    if (end - begin <= SmallRun) {
-        std::sort(slots.begin() + long(begin), slots.begin() + long(end),
-                  [at](const SortSlot &a, const SortSlot &b) { return slotLess(a, b, at); });
-        return;
-    }
-    // Keys padded with blanks share long stretches: skip every digit the
-    // whole range shares (and no key ends in) in one pass.
-    size_t common = slots[begin].size;
-    for (size_t i = begin + 1; i < end && common > at; ++i) {
-        const size_t n = std::min<size_t>(common, slots[i].size);
-        common = size_t(std::mismatch(slots[i].key + at, slots[i].key + n, slots[begin].key + at).first - slots[i].key);
-    }
-    if (common >= at + 8)
-        at += (common - at) / 8 * 8;
-    bool same = true;   // one digit for all: no sort
-    for (size_t i = begin; i < end; ++i) {
-        slots[i].digit = keyDigit(slots[i], at);
-        same = same && slots[i].digit == slots[begin].digit;
-    }
-    if (!same)
-        std::sort(slots.begin() + long(begin), slots.begin() + long(end),
-                  [](const SortSlot &a, const SortSlot &b) { return a.digit < b.digit; });
-    for (size_t i = begin; i < end;) {
-        size_t j = i + 1;
-        while (j < end && slots[j].digit == slots[i].digit)
-            ++j;
-        if (j - i > 1) {
-            // Keys ending within this digit first (shorter first, equal keys
-            // by record number), then the longer ones by their next digit.
-            const auto mid = std::partition(slots.begin() + long(i), slots.begin() + long(j),
-                                            [&](const SortSlot &s) { return s.size <= at + 8; });
-            std::sort(slots.begin() + long(i), mid, [](const SortSlot &a, const SortSlot &b) {
-                return a.size != b.size ? a.size < b.size : a.recno < b.recno;
-            });
-            const size_t m = size_t(mid - slots.begin());
-            if (j - m > 1)
-                sortSlots(slots, m, j, at + 8);
-        }
-        i = j;
-    }
-}
-
-} // namespace
-
+// Sorts entries for a bulk build (see sortSlots) and refuses repeats.
 void FileIndex::prepare(std::vector<IndexEntry> &entries) const
 {
     for (const IndexEntry &e : entries)
         checkKey(e.key);
     if (entries.size() < 2)
         return;
-    std::vector<SortSlot> order(entries.size());
+    std::vector<idx::SortSlot> order(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         order[i] = {0, entries[i].key.data(), uint32_t(entries[i].key.size()), entries[i].recno, uint32_t(i)};
-    sortSlots(order, 0, order.size(), 0);
+    idx::sortSlots(order, 0, order.size(), 0);
     std::vector<IndexEntry> sorted;
     sorted.reserve(entries.size());
-    for (const SortSlot &s : order)
+    for (const idx::SortSlot &s : order)
         sorted.push_back(std::move(entries[s.index]));
     entries = std::move(sorted);
     auto dup = std::adjacent_find(entries.begin(), entries.end(), [](const IndexEntry &a, const IndexEntry &b) {
@@ -657,20 +576,51 @@ void FileIndex::prepare(std::vector<IndexEntry> &entries) const
         fail(ErrorCode::InvalidArgument, "record " + std::to_string(dup->recno) + " is given twice with one key");
 }
 
+namespace {
+
+// Sorted entries of a vector, handed out one at a time.
+class VectorStream final : public EntryStream {
+public:
+    explicit VectorStream(const std::vector<IndexEntry> &v) : v_(v) {}
+    bool next(std::string_view &key, uint32_t &recno) override
+    {
+        if (i_ >= v_.size())
+            return false;
+        key = v_[i_].key;
+        recno = v_[i_].recno;
+        ++i_;
+        return true;
+    }
+
+private:
+    const std::vector<IndexEntry> &v_;
+    size_t i_ = 0;
+};
+
+} // namespace
+
 int FileIndex::addTag(const TagDef &def, std::vector<IndexEntry> entries)
+{
+    checkWritable();
+    checkedDef(def, -1);
+    prepare(entries);
+    VectorStream in(entries);
+    return addTagFrom(def, in);
+}
+
+int FileIndex::addTagFrom(const TagDef &def, EntryStream &sorted)
 {
     checkWritable();
     TagDef d = checkedDef(def, -1);
     if (tags_.size() >= 255 ||
         DirectoryStart + directoryBytes() + TagEntrySize + d.expression.size() > PageSize)
         fail(ErrorCode::InvalidArgument, "no room for another tag");
-    prepare(entries);
     change([&] {
         if (needFresh_)
             startAfresh();
         Tag t;
         t.def = d;
-        Tree(store_, t.tree, t.def.name).build(std::move(entries));
+        Tree(store_, t.tree, t.def.name).build(sorted);
         tags_.push_back(std::move(t));
         defs_.push_back(d);
     });
@@ -693,10 +643,18 @@ void FileIndex::rebuildTag(int tag, std::vector<IndexEntry> entries)
     checkWritable();
     tagAt(tag);
     prepare(entries);
+    VectorStream in(entries);
+    rebuildTagFrom(tag, in);
+}
+
+void FileIndex::rebuildTagFrom(int tag, EntryStream &sorted)
+{
+    checkWritable();
+    tagAt(tag);
     change([&] {
         Tag &t = tags_[size_t(tag)];
         releaseTree(t);
-        tree(t).build(std::move(entries));
+        tree(t).build(sorted);
         t.stale = false;
     });
 }

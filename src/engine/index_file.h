@@ -22,6 +22,8 @@
 
 namespace qb::engine {
 
+class EntryStream;
+
 struct TagDef {
     std::string name;        // upper case, at most 10 characters, unique in the file
     std::string expression;  // dBase key expression, as given
@@ -71,6 +73,11 @@ public:
     virtual void deleteTag(int tag) = 0;                        // later tags move down by one
     // Replaces a tag's tree by one built bottom-up from `entries`.
     virtual void rebuildTag(int tag, std::vector<IndexEntry> entries) = 0;
+    // The same from entries already in tag order and free of repeats (a
+    // KeySorter): the tree is written as the entries come, in bounded memory.
+    // Throws InvalidArgument for entries out of order or repeated.
+    virtual int addTagFrom(const TagDef &def, EntryStream &sorted) = 0;
+    virtual void rebuildTagFrom(int tag, EntryStream &sorted) = 0;
 
     // --- entries (inside beginUpdate/endUpdate for changes) ---
     virtual void insert(int tag, std::string_view key, uint32_t recno) = 0;

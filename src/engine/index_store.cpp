@@ -128,10 +128,16 @@ void PageStore::markDirty(Node &node)
 // whole batch buffer every time cost more than the writes themselves.
 void PageStore::flush()
 {
+    flushDirect();
     if (dirty_.empty())
         return;
     std::sort(dirty_.begin(), dirty_.end());
     dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+    // Pages a bulk build took over are written already.
+    dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [&](uint32_t p) { return !cache_.count(p); }),
+                 dirty_.end());
+    if (dirty_.empty())
+        return;
     size_t longest = 0;
     for (size_t i = 0, run = 0; i < dirty_.size(); ++i) {
         run = (i > 0 && dirty_[i] == dirty_[i - 1] + 1) ? run + 1 : 1;
@@ -160,6 +166,43 @@ void PageStore::dropAll()
 {
     cache_.clear();
     dirty_.clear();
+    direct_.clear();
+}
+
+uint32_t PageStore::takePage()
+{
+    if (freeHead != 0) {
+        const uint32_t page = freeHead;
+        Node &n = get(page);
+        if (n.type != Free)
+            corrupt("free list reaches page " + std::to_string(page) + ", which is in use");
+        freeHead = n.next;
+        cache_.erase(page);
+        return page;
+    }
+    if (pageCount >= MaxPages)
+        throw EngineError(ErrorCode::Io, what_ + ": the index file is full");
+    return pageCount++;
+}
+
+void PageStore::writeDirect(uint32_t page, const uint8_t *image)
+{
+    const size_t queued = direct_.size() / PageSize;
+    if (queued > 0 && (page != directFirst_ + queued || queued >= WriteBatchPages))
+        flushDirect();
+    if (direct_.empty()) {
+        directFirst_ = page;
+        direct_.reserve(WriteBatchPages * PageSize);
+    }
+    direct_.insert(direct_.end(), image, image + PageSize);
+}
+
+void PageStore::flushDirect()
+{
+    if (direct_.empty())
+        return;
+    writeAll(fd, direct_.data(), direct_.size(), uint64_t(directFirst_) * PageSize, what_);
+    direct_.clear();
 }
 
 // Drops unchanged pages down to 3/4 of the limit: first leaves not used since

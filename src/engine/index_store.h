@@ -29,6 +29,15 @@ public:
     void release(uint32_t page);
     void markDirty(Node &node);
 
+    // Bulk builds write pages straight to the file instead of through the
+    // cache: takePage() gives a page number (from the free list or the end
+    // of the file) and forgets any cached copy; writeDirect() queues a whole
+    // page image (neighbouring pages go out in one pwrite); flushDirect()
+    // writes what is queued.
+    uint32_t takePage();
+    void writeDirect(uint32_t page, const uint8_t *image);
+    void flushDirect();
+
     bool hasDirty() const { return !dirty_.empty(); }
     // Writes every changed page (runs of neighbouring pages in one pwrite).
     void flush();
@@ -45,6 +54,8 @@ private:
     std::vector<uint32_t> dirty_;
     std::vector<uint8_t> buffer_;        // one page being read
     std::vector<uint8_t> writeBuffer_;   // page images being written, kept for the next flush
+    std::vector<uint8_t> direct_;        // queued page images of writeDirect()
+    uint32_t directFirst_ = 0;
 };
 
 // Writes/reads exactly `n` bytes at `offset`; throws EngineError(Io) on failure.

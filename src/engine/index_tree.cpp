@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace qb::engine::idx {
@@ -397,11 +398,9 @@ void Tree::mergeChildren(Node &parent, size_t li)
 
 // --- bulk build and release ------------------------------------------------------
 
-void Tree::build(std::vector<IndexEntry> &&sorted)
+void Tree::build(EntryStream &sorted)
 {
     r_ = TreeRoot{};
-    if (sorted.empty())
-        return;
     struct Item {
         std::string key;
         uint32_t recno;
@@ -409,26 +408,62 @@ void Tree::build(std::vector<IndexEntry> &&sorted)
         uint64_t count;
     };
     std::vector<Item> items;
-    Node *cur = nullptr;
-    for (IndexEntry &e : sorted) {
-        size_t b = e.key.size() + LeafEntryOverhead;
-        if (!cur || (cur->size() > 0 && cur->bytes + b > FillLimit)) {
-            Node &leaf = s_.allocate(Leaf, 0);
-            if (cur) {
-                cur->next = leaf.page;
-                leaf.prev = cur->page;
-                items.back().count = cur->size();
-            }
-            cur = &leaf;
-            items.push_back({e.key, e.recno, leaf.page, 0});
+    // The leaf being filled, as its page image; it is written once the next
+    // leaf's page is known (its forward link).
+    std::vector<uint8_t> image(PageSize, 0);
+    uint32_t page = 0, prevPage = 0;
+    size_t used = 0, entries = 0, lastAt = 0;
+    uint64_t total = 0;
+    auto emit = [&](uint32_t nextPage) {
+        image[0] = Leaf;
+        image[1] = 0;
+        put16(&image[2], uint16_t(entries));
+        put32(&image[4], prevPage);
+        put32(&image[8], nextPage);
+        put32(&image[12], 0);
+        std::memset(&image[PageHeaderSize + used], 0, PageCapacity - used);
+        s_.writeDirect(page, image.data());
+        items.back().count = entries;
+    };
+    std::string_view key;
+    uint32_t recno = 0;
+    while (sorted.next(key, recno)) {
+        if (key.size() > MaxKeyBytes)
+            throw EngineError(ErrorCode::InvalidArgument, "a key of " + std::to_string(key.size()) + " bytes is too long");
+        if (entries > 0) {
+            const uint8_t *last = &image[PageHeaderSize + lastAt];
+            const std::string_view lastKey(reinterpret_cast<const char *>(last + LeafEntryOverhead), get16(last));
+            const int c = compareEntries(lastKey, get32(last + 2), key, recno);
+            if (c >= 0)
+                throw EngineError(ErrorCode::InvalidArgument,
+                                  c == 0 ? "record " + std::to_string(recno) + " is given twice with one key"
+                                         : "entries for a bulk build are out of order");
         }
-        cur->keys.push_back(std::move(e.key));
-        cur->recnos.push_back(e.recno);
-        cur->bytes += b;
+        const size_t b = key.size() + LeafEntryOverhead;
+        if (page == 0 || (entries > 0 && used + b > FillLimit)) {
+            const uint32_t fresh = s_.takePage();
+            if (page != 0) {
+                emit(fresh);
+                prevPage = page;
+            }
+            page = fresh;
+            used = entries = 0;
+            items.push_back({std::string(key), recno, page, 0});
+        }
+        uint8_t *p = &image[PageHeaderSize + used];
+        put16(p, uint16_t(key.size()));
+        put32(p + 2, recno);
+        if (!key.empty())
+            std::memcpy(p + LeafEntryOverhead, key.data(), key.size());
+        lastAt = used;
+        used += b;
+        ++entries;
+        ++total;
     }
-    items.back().count = cur->size();
-    uint64_t total = sorted.size();
-    sorted.clear();
+    if (page == 0)
+        return;
+    emit(0);
+    s_.flushDirect();
 
     uint8_t level = 0;
     while (items.size() > 1) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "index_file.h"
+#include "index_sort.h"
 #include "index_store.h"
 
 #include <string>
@@ -33,8 +34,9 @@ public:
     void insert(std::string_view key, uint32_t recno);
     bool erase(std::string_view key, uint32_t recno);
 
-    // Builds the tree from entries sorted and free of repeats; the tree must be empty.
-    void build(std::vector<IndexEntry> &&sorted);
+    // Builds the tree from entries sorted and free of repeats; the tree must
+    // be empty. Leaves are written as they fill (not kept in the page cache).
+    void build(EntryStream &sorted);
     // Lists every page of the tree (leaves are not read). False when the
     // tree is too damaged to tell its pages apart.
     bool collectPages(std::vector<uint32_t> &pages);

@@ -188,9 +188,9 @@ void Cursor::addTag(const TagDef &defIn)
         throw EngineError(ErrorCode::InvalidArgument, "The index tag " + def.name + " exists already");
     t.finishIndexUpdate();
     t.ensureIndexFile();
-    // Keys of every live record for the new tag, built bottom-up by the index.
-    std::vector<IndexEntry> entries;
-    entries.reserve(t.recordCount);
+    // Keys of every live record for the new tag, sorted in bounded memory
+    // and built bottom-up by the index.
+    KeySorter keys(dirOf(t.indexPath));
     t.tagExprs.push_back(expr);
     const int tagIndex = int(t.tagExprs.size()) - 1;
     try {
@@ -207,12 +207,13 @@ void Cursor::addTag(const TagDef &defIn)
             for (uint32_t i = 0; i < k; ++i) {
                 const std::string_view r(chunk.data() + i * len, len);
                 if (r[0] != '*')
-                    entries.push_back({t.computeKey(tagIndex, r, nullptr), first + i});
+                    keys.add(t.computeKey(tagIndex, r, nullptr), first + i);
             }
             first += k;
         }
+        keys.finish();
         t.index->beginUpdate();
-        t.index->addTag(def, std::move(entries));
+        t.index->addTagFrom(def, keys);
         t.index->endUpdate(t.stamp());
     } catch (...) {
         t.compileTags();

@@ -654,16 +654,48 @@ std::vector<std::vector<IndexEntry>> TableFile::collectEntries()
     return entries;
 }
 
+std::vector<std::unique_ptr<KeySorter>> TableFile::sortedEntries()
+{
+    std::vector<std::unique_ptr<KeySorter>> sorters;
+    const std::string dir = dirOf(indexPath);
+    for (size_t t = 0; t < tagExprs.size(); ++t)
+        sorters.push_back(std::make_unique<KeySorter>(dir, KeySorter::DefaultBudget / tagExprs.size()));
+    if (sorters.empty())
+        return sorters;
+    const size_t len = header.recordLength;
+    const size_t perChunk = std::max<size_t>(1, (1u << 16) / len);
+    std::string chunk;
+    for (uint32_t first = 1; first <= recordCount;) {
+        const uint32_t k = uint32_t(std::min<size_t>(perChunk, recordCount - first + 1));
+        chunk.resize(size_t(k) * len);
+        if (preadSome(fd.get(), chunk.data(), chunk.size(), recordOffset(first), path) < chunk.size())
+            throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short");
+        for (uint32_t i = 0; i < k; ++i) {
+            const std::string_view rec(chunk.data() + size_t(i) * len, len);
+            if (rec[0] == '*')
+                continue;
+            for (size_t t = 0; t < tagExprs.size(); ++t)
+                sorters[t]->add(computeKey(int(t), rec, nullptr), first + i);
+        }
+        first += k;
+    }
+    for (auto &s : sorters)
+        s->finish();
+    return sorters;
+}
+
 void TableFile::rebuildAllTags()
 {
     if (!index)
         return;
-    auto entries = collectEntries();
+    auto entries = sortedEntries();
     if (!indexUpdating_)
         index->beginUpdate();
     indexUpdating_ = true;
-    for (size_t t = 0; t < entries.size(); ++t)
-        index->rebuildTag(int(t), std::move(entries[t]));
+    for (size_t t = 0; t < entries.size(); ++t) {
+        index->rebuildTagFrom(int(t), *entries[t]);
+        entries[t].reset();
+    }
     if (bulkDepth_ == 0) {
         flushPending();
         index->endUpdate(stamp());

@@ -22,6 +22,7 @@
 #include "expr.h"
 #include "file_io.h"
 #include "index_file.h"
+#include "index_sort.h"
 #include "memo_file.h"
 #include "table.h"
 
@@ -134,6 +135,9 @@ public:
     void rebuildAllTags();          // caller holds the update write lock
     // Entries of every tag for the live records.
     std::vector<std::vector<IndexEntry>> collectEntries();
+    // The same, each tag's sorted in bounded memory (runs beside the index
+    // when they outgrow it), ready for a bulk build.
+    std::vector<std::unique_ptr<KeySorter>> sortedEntries();
     uint64_t stamp() const;
     void ensureIndexFile();         // creates an .mdx for a table that has none
 

@@ -497,7 +497,10 @@ void rewriteTable(TableFile &t, bool empty)
             newMemo = std::make_unique<MemoFile>(memoTmp, false, true);
             newMemo->beginBatch();
         }
-        std::vector<std::vector<IndexEntry>> entries(t.tagExprs.size());
+        // Keys of the kept records, sorted in bounded memory for the new index.
+        std::vector<std::unique_ptr<KeySorter>> entries;
+        for (size_t tag = 0; tag < t.tagExprs.size(); ++tag)
+            entries.push_back(std::make_unique<KeySorter>(dirOf(t.path), KeySorter::DefaultBudget / t.tagExprs.size()));
         const std::string dbfTmp = tempOf(t.path);
         fresh.push_back({"dbf", dbfTmp});
         Fd out(::open(dbfTmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
@@ -520,7 +523,7 @@ void rewriteTable(TableFile &t, bool empty)
                     rec.assign(chunk.data() + size_t(i) * len, len);
                     ++kept;
                     for (size_t tag = 0; tag < entries.size(); ++tag)
-                        entries[tag].push_back({t.computeKey(int(tag), rec, nullptr), kept});
+                        entries[tag]->add(t.computeKey(int(tag), rec, nullptr), kept);
                     if (newMemo) {
                         for (size_t f = 0; f < t.fields.size(); ++f) {
                             const auto &fl = t.fields[f];
@@ -566,8 +569,10 @@ void rewriteTable(TableFile &t, bool empty)
             auto ix = IndexFile::create(indexTmp);
             ix->beginUpdate();
             const auto defs = t.index->tags();
-            for (size_t tag = 0; tag < defs.size() && tag < entries.size(); ++tag)
-                ix->addTag(defs[tag], std::move(entries[tag]));
+            for (size_t tag = 0; tag < defs.size() && tag < entries.size(); ++tag) {
+                ix->addTagFrom(defs[tag], *entries[tag]);
+                entries[tag].reset();
+            }
             ix->endUpdate(tableStamp(h.counter, kept));
         }
     } catch (...) {

@@ -2,6 +2,7 @@
 // page reuse, the update protocol, other writers, damaged files.
 #include "errors.h"
 #include "index_file.h"
+#include "index_sort.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,76 @@ TEST_F(IndexTest, LargeBulkBuildAnswersRankQueries)
     }
     EXPECT_EQ(f->upperBoundPrefix(tag, "K01"), 200000u);
     EXPECT_EQ(f->verify(), std::vector<std::string>{});
+}
+
+// A sorter over its memory budget writes sorted runs to a temporary file
+// and merges them: the same order as an in-memory sort, for keys of every
+// kind, and a tag streamed from it equals one built from the vector (also
+// when it replaces a tree and takes over its freed pages).
+TEST_F(IndexTest, SorterRunsOnFileGiveTheSameTree)
+{
+    std::mt19937 rng(23);
+    std::vector<std::string> pool = keyPool(rng, 400);
+    std::vector<IndexEntry> entries;
+    for (uint32_t r = 1; r <= 20000; ++r)
+        entries.push_back({pool[rng() % pool.size()], r * 2654435761u % 1000003u + 1});
+    std::sort(entries.begin(), entries.end(), [](auto &a, auto &b) { return a.recno < b.recno; });
+    entries.erase(std::unique(entries.begin(), entries.end(), [](auto &a, auto &b) { return a.recno == b.recno; }),
+                  entries.end());
+    std::shuffle(entries.begin(), entries.end(), rng);
+    std::vector<IndexEntry> sorted = entries;
+    std::sort(sorted.begin(), sorted.end(),
+              [](auto &a, auto &b) { return std::tie(a.key, a.recno) < std::tie(b.key, b.recno); });
+
+    for (size_t budget : {size_t(1) << 30, size_t(64) << 10}) {
+        KeySorter keys(dir, budget);
+        for (const IndexEntry &e : entries)
+            keys.add(e.key, e.recno);
+        keys.finish();
+        EXPECT_EQ(keys.runCount() > 1, budget < (size_t(1) << 20)) << budget;
+        std::vector<IndexEntry> out;
+        std::string_view k;
+        uint32_t r;
+        while (keys.next(k, r))
+            out.push_back({std::string(k), r});
+        EXPECT_EQ(out, sorted) << budget;
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0);
+
+    auto f = IndexFile::create(path);
+    int tag;
+    {
+        KeySorter keys(dir, 64 << 10);
+        for (const IndexEntry &e : entries)
+            keys.add(e.key, e.recno);
+        tag = f->addTagFrom({"RUNS", "K", false}, keys);
+    }
+    EXPECT_EQ(all(*f, tag), sorted);
+    const uint64_t pagesBefore = fs::file_size(path);
+    {
+        KeySorter keys(dir, 64 << 10);
+        for (const IndexEntry &e : entries)
+            keys.add(e.key, e.recno);
+        f->beginUpdate();
+        f->rebuildTagFrom(tag, keys);
+        f->endUpdate(5);
+    }
+    EXPECT_EQ(fs::file_size(path), pagesBefore);   // the old tree's pages were taken again
+    f->insert(tag, "zz", 7);
+    EXPECT_TRUE(f->erase(tag, sorted[3].key, sorted[3].recno));
+    EXPECT_EQ(f->verify(), std::vector<std::string>{});
+    f.reset();
+    f = IndexFile::open(path, false);
+    EXPECT_EQ(f->size(tag), sorted.size());
+    EXPECT_EQ(f->verify(), std::vector<std::string>{});
+
+    // Entries out of order or repeated are refused, never written as a tree.
+    f = IndexFile::open(path, true);
+    KeySorter twice(dir);
+    twice.add("A", 1);
+    twice.add("A", 1);
+    EXPECT_THROW(f->addTagFrom({"TWICE", "K", false}, twice), EngineError);
 }
 
 TEST_F(IndexTest, FreedPagesAreReused)
