@@ -44,6 +44,27 @@ bool slotLess(const SortSlot &a, const SortSlot &b, size_t at)
     return c != 0 ? c < 0 : a.recno < b.recno;
 }
 
+// The length of the common beginning of a[at, n) and b[at, n), eight bytes at a time.
+size_t commonUpTo(const char *a, const char *b, size_t at, size_t n)
+{
+    while (at + 8 <= n) {
+        uint64_t x, y;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        if (x != y) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            return at + size_t(__builtin_ctzll(x ^ y)) / 8;
+#else
+            return at + size_t(__builtin_clzll(x ^ y)) / 8;
+#endif
+        }
+        at += 8;
+    }
+    while (at < n && a[at] == b[at])
+        ++at;
+    return at;
+}
+
 // Runs this short are sorted by comparing whole keys: cheaper than more passes.
 constexpr size_t SmallRun = 24;
 
@@ -60,8 +81,7 @@ void sortSlots(std::vector<SortSlot> &slots, size_t begin, size_t end, size_t at
     // whole range shares (and no key ends in) in one pass.
     size_t common = slots[begin].size;
     for (size_t i = begin + 1; i < end && common > at; ++i) {
-        const size_t n = std::min<size_t>(common, slots[i].size);
-        common = size_t(std::mismatch(slots[i].key + at, slots[i].key + n, slots[begin].key + at).first - slots[i].key);
+        common = commonUpTo(slots[i].key, slots[begin].key, at, std::min<size_t>(common, slots[i].size));
     }
     if (common >= at + 8)
         at += (common - at) / 8 * 8;

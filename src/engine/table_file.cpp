@@ -1,16 +1,20 @@
 #include "table_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qb::engine {
 
 namespace {
+
+constexpr uint64_t AppendWindowBytes = uint64_t(8) << 20;
 
 std::mutex registryMutex;
 std::map<std::pair<dev_t, ino_t>, std::weak_ptr<TableFile>> registry;
@@ -121,6 +125,10 @@ std::shared_ptr<TableFile> TableFile::acquire(const std::string &path, bool want
 
 TableFile::~TableFile()
 {
+    try {
+        closeAppendWindow();
+    } catch (...) {
+    }
     if (!registered_)
         return;
     std::lock_guard<std::mutex> g(registryMutex);
@@ -329,17 +337,24 @@ void TableFile::adoptRecordsOfDeadWriter()
     if (size <= header.headerLength)
         return;
     const uint64_t whole = std::min<uint64_t>((size - header.headerLength) / header.recordLength, UINT32_MAX);
-    if (whole <= header.recordCount)
-        return;
     // Only records that look like ours: a deletion flag of blank or '*'.
-    uint32_t n = header.recordCount;
+    uint32_t n = std::min<uint64_t>(header.recordCount, whole);
     while (n < whole) {
         char flag = 0;
         if (preadSome(fd.get(), &flag, 1, recordOffset(n + 1), path) != 1 || (flag != ' ' && flag != '*'))
             break;
         ++n;
     }
-    if (n == header.recordCount)
+    // The zero bytes of a dead writer's append window after its end mark
+    // were never posted: the file ends after the records again.
+    const uint64_t end = recordOffset(n + 1);
+    if (n >= header.recordCount && size > end + 1 && size - end <= AppendWindowBytes + header.recordLength + 65536) {
+        char mark = 1;
+        if (preadSome(fd.get(), &mark, 1, end, path) == 1 && (mark == dbf::EndMark || mark == 0)
+            && ::ftruncate(fd.get(), off_t(end + 1)) == 0)
+            pwriteAll(fd.get(), &dbf::EndMark, 1, end, path);
+    }
+    if (n <= header.recordCount)
         return;
     recordCount = n;
     committedCount_ = n;
@@ -425,7 +440,9 @@ void TableFile::unlock()
 
 namespace {
 constexpr size_t ReadAheadBytes = 32 * 1024;
+constexpr size_t LongReadAheadBytes = 256 * 1024;   // once a pass has gone on for a while
 } // namespace
+
 
 // The bytes of a record (or, with `wholeRecord` false, at least its flag):
 // from the read-ahead block when it holds the record; else, when the record
@@ -448,7 +465,8 @@ const char *TableFile::recordBytes(uint32_t recno, bool wholeRecord) const
         streak_ = forward || backward ? streak_ + 1 : 0;
     lastRead_ = recno;
     if (streak_ >= 2) {
-        const uint32_t want = uint32_t(std::max<size_t>(1, ReadAheadBytes / len));
+        const size_t block = streak_ >= 1024 ? LongReadAheadBytes : ReadAheadBytes;
+        const uint32_t want = uint32_t(std::max<size_t>(1, block / len));
         const uint32_t first = forward ? recno : (recno > want ? recno - want + 1 : 1);
         const uint32_t n = std::min<uint32_t>(want, recordCount - first + 1);
         aheadCount_ = 0;
@@ -767,12 +785,82 @@ uint32_t TableFile::appendRecord(const std::string &rec)
     }
     const uint32_t recno = recordCount + 1;
     dropReadAhead();
+    if (bulkDepth_ > 0 && appendMapped(recno, rec)) {
+        recordCount = recno;
+        appendedInChange_ = recno;
+        return recno;
+    }
     appendBuf_.assign(rec);
     appendBuf_ += dbf::EndMark;
     pwriteAll(fd.get(), appendBuf_.data(), appendBuf_.size(), recordOffset(recno), path);
     recordCount = recno;
     appendedInChange_ = recno;
     return recno;
+}
+
+bool TableFile::appendMapped(uint32_t recno, const std::string &rec)
+{
+    if (windowUnsupported_)
+        return false;
+    const uint64_t at = recordOffset(recno);
+    const uint64_t end = at + rec.size() + 1;   // the record and the end mark
+    if (!window_ || at < windowStart_ || end > windowStart_ + windowLength_) {
+        closeAppendWindow();
+        const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+        const uint64_t start = at / page * page;
+        const uint64_t length = std::max<uint64_t>(AppendWindowBytes, (end - start + page - 1) / page * page);
+        // Reserve the blocks first: writing into a mapping of space the disk
+        // does not have would kill the process instead of failing a post.
+        int rc;
+        while ((rc = ::fallocate(fd.get(), 0, off_t(start), off_t(length))) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            if (errno == EOPNOTSUPP || errno == ENOSYS) {
+                windowUnsupported_ = true;
+                return false;
+            }
+            throwErrno("Cannot extend the table " + path);
+        }
+        void *p = ::mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), off_t(start));
+        if (p == MAP_FAILED) {
+            windowUnsupported_ = true;
+            const uint64_t keep = recordOffset(recordCount + 1) + 1;
+            (void)::ftruncate(fd.get(), off_t(keep));
+            return false;
+        }
+#ifdef MADV_POPULATE_WRITE
+        // One call maps the whole window writable instead of a fault per page.
+        (void)::madvise(p, size_t(length), MADV_POPULATE_WRITE);
+#endif
+        window_ = static_cast<char *>(p);
+        windowStart_ = start;
+        windowLength_ = length;
+    }
+    // The deletion flag goes in last: until then the place holds the end
+    // mark the previous append left, so a writer killed in the middle of the
+    // copy leaves no half record that looks whole.
+    char *dst = window_ + (at - windowStart_);
+    std::memcpy(dst + 1, rec.data() + 1, rec.size() - 1);
+    dst[rec.size()] = dbf::EndMark;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_release);
+    *static_cast<volatile char *>(dst) = rec[0];
+    return true;
+}
+
+// Unmaps the append window and cuts the file back to its records and end mark.
+void TableFile::closeAppendWindow()
+{
+    if (!window_)
+        return;
+    ::munmap(window_, size_t(windowLength_));
+    window_ = nullptr;
+    windowLength_ = 0;
+    // Failing to cut leaves zero bytes after the end mark, which no reader
+    // takes for records (the header's count stands); the next bulk end or
+    // writer recovery cuts them.
+    const uint64_t keep = recordOffset(recordCount + 1) + 1;
+    (void)::ftruncate(fd.get(), off_t(keep));
 }
 
 void TableFile::releaseAppendLock()
@@ -865,6 +953,19 @@ void TableFile::abortChange()
     // A record the failed change appended at the end of the file is cut
     // off again, so that it cannot be taken back later as the post of a
     // writer that died (adoptRecordsOfDeadWriter).
+    if (window_ && appendedInChange_ != 0) {
+        // The record lies in the append window: blank it to zero bytes, so
+        // that nobody takes it for a record, and cut the file back.
+        const uint64_t at = recordOffset(appendedInChange_);
+        if (at >= windowStart_ && at + header.recordLength + 1 <= windowStart_ + windowLength_)
+            std::memset(window_ + (at - windowStart_), 0, header.recordLength + 1);
+        try {
+            closeAppendWindow();
+            pwriteAll(fd.get(), &dbf::EndMark, 1, recordOffset(recordCount + 1), path);
+        } catch (const EngineError &) {
+        }
+        appendedInChange_ = 0;
+    }
     try {
         const uint32_t appended = appendedInChange_;
         if (writable && appended != 0 && appended == recordCount + 1
@@ -902,6 +1003,8 @@ void TableFile::endBulk()
 {
     if (bulkDepth_ <= 0)
         return;
+    if (bulkDepth_ == 1)
+        closeAppendWindow();
     if (--bulkDepth_ == 0 && index && indexUpdating_) {
         try {
             if (brokenUpdate_) {

@@ -166,6 +166,18 @@ private:
     bool registered_ = false;
     long dateStampedAt_ = 0;
     std::string appendBuf_;
+    // Bulk appends go through a shared mapping of the space beyond the last
+    // record (reserved with fallocate, so a full disk is an error, never a
+    // fault): a record copied there is in the file's pages at once, as a
+    // pwrite would leave it, without a system call per record. The file is
+    // cut back to its records and end mark when the bulk work ends; a writer
+    // killed meanwhile leaves zero bytes after its end mark, which the next
+    // writer cuts off (adoptRecordsOfDeadWriter).
+    bool appendMapped(uint32_t recno, const std::string &rec);
+    void closeAppendWindow();
+    char *window_ = nullptr;
+    uint64_t windowStart_ = 0, windowLength_ = 0;
+    bool windowUnsupported_ = false;
     bool headerPending_ = false;     // the header's count is not yet on disk (bulk, exclusive)
     uint32_t committedCount_ = 0;    // records of the last completed change
     uint32_t appendedInChange_ = 0;  // record appended by the change under way (0: none)
