@@ -808,7 +808,10 @@ bool TableFile::appendMapped(uint32_t recno, const std::string &rec)
         closeAppendWindow();
         const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
         const uint64_t start = at / page * page;
-        const uint64_t length = std::max<uint64_t>(AppendWindowBytes, (end - start + page - 1) / page * page);
+        // Windows grow from 1 MiB to AppendWindowBytes: a short bulk append
+        // reserves and maps little.
+        windowNext_ = std::clamp<uint64_t>(windowNext_ * 2, uint64_t(1) << 20, AppendWindowBytes);
+        const uint64_t length = std::max<uint64_t>(windowNext_, (end - start + page - 1) / page * page);
         // Reserve the blocks first: writing into a mapping of space the disk
         // does not have would kill the process instead of failing a post.
         int rc;

@@ -176,7 +176,7 @@ private:
     bool appendMapped(uint32_t recno, const std::string &rec);
     void closeAppendWindow();
     char *window_ = nullptr;
-    uint64_t windowStart_ = 0, windowLength_ = 0;
+    uint64_t windowStart_ = 0, windowLength_ = 0, windowNext_ = 0;
     bool windowUnsupported_ = false;
     bool headerPending_ = false;     // the header's count is not yet on disk (bulk, exclusive)
     uint32_t committedCount_ = 0;    // records of the last completed change
