@@ -94,6 +94,19 @@ bool ofdLock(int fd, short type, uint64_t start, uint64_t len, bool wait)
     }
 }
 
+bool ofdFree(int fd, short type, uint64_t start, uint64_t len)
+{
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(start);
+    fl.l_len = off_t(len);
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        throwErrno("Cannot test a lock of the table");
+    return fl.l_type == F_UNLCK;
+}
+
 void ofdUnlock(int fd, uint64_t start, uint64_t len)
 {
     struct flock fl;

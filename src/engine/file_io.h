@@ -43,6 +43,9 @@ uint64_t fileSize(int fd, const std::string &what);
 // lock is granted; otherwise returns false when another holder conflicts.
 bool ofdLock(int fd, short type, uint64_t start, uint64_t len, bool wait);
 void ofdUnlock(int fd, uint64_t start, uint64_t len);
+// True when no other open file description holds a lock on [start, start+len)
+// that conflicts with a lock of `type` (one F_OFD_GETLK; nothing is taken).
+bool ofdFree(int fd, short type, uint64_t start, uint64_t len);
 
 // Path helpers.
 std::string dirOf(const std::string &path);          // "." when none

@@ -770,8 +770,12 @@ void Cursor::deleteRecord()
             throw EngineError(ErrorCode::State, "There is no record to delete");
     }
     const bool hadLock = d->state == State::Edit;
-    if (!hadLock)
-        d->takeRecordLock(d->recno);
+    if (!hadLock) {
+        if (d->bulk)
+            d->requireRecordFree(d->recno);
+        else
+            d->takeRecordLock(d->recno);
+    }
     TableFile &t = *d->t;
     try {
         Guard g(t, true);

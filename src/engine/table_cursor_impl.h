@@ -438,6 +438,18 @@ struct Cursor::Impl {
             lockedRecno = 0;
         }
     }
+    // Inside bulk work (the update write lock held throughout) a delete only
+    // makes sure nobody is editing the record: whoever locks it afterwards
+    // reads it again under the update lock, after the bulk work, and finds it
+    // deleted.
+    void requireRecordFree(uint32_t rn)
+    {
+        if (mode == OpenMode::Exclusive)
+            return;
+        if (!ofdFree(lockFd.get(), F_WRLCK, RecordLockBase + rn, 1))
+            throw EngineError(ErrorCode::RecordLocked, "Record " + std::to_string(rn) + " of " + path
+                                                           + " is in use by another user");
+    }
     void takeRecordLock(uint32_t rn)
     {
         if (mode == OpenMode::Exclusive) {

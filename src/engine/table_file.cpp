@@ -348,6 +348,7 @@ void TableFile::adoptRecordsOfDeadWriter()
     // The zero bytes of a dead writer's append window after its end mark
     // were never posted: the file ends after the records again.
     const uint64_t end = recordOffset(n + 1);
+    dropReadAhead();
     if (n >= header.recordCount && size > end + 1 && size - end <= AppendWindowBytes + header.recordLength + 65536) {
         char mark = 1;
         if (preadSome(fd.get(), &mark, 1, end, path) == 1 && (mark == dbf::EndMark || mark == 0)
@@ -478,10 +479,20 @@ const char *TableFile::recordBytes(uint32_t recno, bool wholeRecord) const
         aheadVersion_ = version;
         return ahead_.data() + size_t(recno - first) * len;
     }
-    const size_t n = wholeRecord ? len : 1;
+    // A record read alone is read whole and kept until the next write or
+    // change: a look at its flag and then at all of it, or a move to it and
+    // then a delete or edit of it, cost one read.
+    if (singleRecno_ == recno && singleVersion_ == version)
+        return single_.data();
     single_.resize(len);
-    if (preadSome(fd.get(), single_.data(), n, recordOffset(recno), path) < n)
+    singleRecno_ = 0;
+    const size_t got = preadSome(fd.get(), single_.data(), len, recordOffset(recno), path);
+    if (got < (wholeRecord ? len : 1))
         throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short");
+    if (got == len) {
+        singleRecno_ = recno;
+        singleVersion_ = version;
+    }
     return single_.data();
 }
 

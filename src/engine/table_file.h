@@ -97,7 +97,11 @@ public:
     void readRecord(uint32_t recno, std::string &buf) const;
     // The deletion flag of a record (through the read-ahead block when it holds it).
     char deletionFlag(uint32_t recno) const;
-    void dropReadAhead() const { aheadCount_ = 0; }
+    void dropReadAhead() const
+    {
+        aheadCount_ = 0;
+        singleRecno_ = 0;
+    }
     // Reads the deletion flags of records [first, first+n) into `flags`.
     void readDeletionFlags(uint32_t first, uint32_t n, std::string &flags) const;
     // Record numbers carrying the deletion flag, ascending; cached, and read
@@ -190,6 +194,8 @@ private:
     mutable uint32_t lastRead_ = 0;
     mutable uint32_t streak_ = 0;   // steps to a neighbour in a row
     mutable std::string single_;
+    mutable uint32_t singleRecno_ = 0;   // the record single_ holds whole (0: none)
+    mutable uint64_t singleVersion_ = 0;
 };
 
 } // namespace qb::engine

@@ -69,6 +69,10 @@ TEST_F(TwoCursors, RecordLocksAreHeldPerCursor)
     page->edit();
     expectError(ErrorCode::RecordLocked, [&] { list->edit(); });
     expectError(ErrorCode::RecordLocked, [&] { list->deleteRecord(); });
+    // Inside bulk work a delete only tests the lock: the record stays refused.
+    list->beginBulk();
+    expectError(ErrorCode::RecordLocked, [&] { list->deleteRecord(); });
+    list->endBulk();
     // A third cursor opened and closed does not drop the page cursor's lock.
     Cursor::open(path)->close();
     expectError(ErrorCode::RecordLocked, [&] { list->edit(); });
