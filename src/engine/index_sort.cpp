@@ -80,13 +80,19 @@ void sortSlots(std::vector<SortSlot> &slots, size_t begin, size_t end, size_t at
     // Keys padded with blanks share long stretches: skip every digit the
     // whole range shares (and no key ends in) in one pass.
     size_t common = slots[begin].size;
+    // The keys lie scattered in memory: each loop fetches a few ahead.
+    constexpr size_t Ahead = 8;
     for (size_t i = begin + 1; i < end && common > at; ++i) {
+        if (i + Ahead < end)
+            __builtin_prefetch(slots[i + Ahead].key + at);
         common = commonUpTo(slots[i].key, slots[begin].key, at, std::min<size_t>(common, slots[i].size));
     }
     if (common >= at + 8)
         at += (common - at) / 8 * 8;
     bool same = true;   // one digit for all: no sort
     for (size_t i = begin; i < end; ++i) {
+        if (i + Ahead < end)
+            __builtin_prefetch(slots[i + Ahead].key + at);
         slots[i].digit = keyDigit(slots[i], at);
         same = same && slots[i].digit == slots[begin].digit;
     }
@@ -216,14 +222,6 @@ void KeySorter::sortMemory()
         idx::sortSlots(slots_, 0, slots_.size(), 0);
 }
 
-void KeySorter::writeOut(const void *p, size_t n)
-{
-    const char *c = static_cast<const char *>(p);
-    out_.insert(out_.end(), c, c + n);
-    if (out_.size() >= OutBuffer)
-        flushOut();
-}
-
 void KeySorter::flushOut()
 {
     size_t done = 0;
@@ -252,17 +250,27 @@ void KeySorter::spill()
                 ioFailure("Cannot make a temporary file for sorting index keys in " + dir_);
             ::unlink(name.c_str());
         }
-        out_.reserve(OutBuffer + 1024);
+        out_.reserve(OutBuffer);
     }
     sortMemory();
     auto run = std::make_unique<Run>();
     run->at = fileEnd_ + out_.size();
-    uint8_t head[EntryHead];
-    for (const auto &s : slots_) {
-        idx::put16(head, uint16_t(s.size));
-        idx::put32(head + 2, s.recno);
-        writeOut(head, EntryHead);
-        writeOut(s.key, s.size);
+    // Entries straight into the output buffer; the keys lie scattered over
+    // the arena in sorted order, so the ones a few places ahead are fetched early.
+    const size_t count = slots_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 8 < count)
+            __builtin_prefetch(slots_[i + 8].key);
+        const auto &s = slots_[i];
+        if (out_.size() + EntryHead + s.size > OutBuffer)
+            flushOut();
+        const size_t at = out_.size();
+        out_.resize(at + EntryHead + s.size);
+        auto *p = reinterpret_cast<uint8_t *>(out_.data() + at);
+        idx::put16(p, uint16_t(s.size));
+        idx::put32(p + 2, s.recno);
+        if (s.size)
+            std::memcpy(p + EntryHead, s.key, s.size);
     }
     flushOut();
     run->end = fileEnd_;
@@ -302,6 +310,8 @@ bool KeySorter::next(std::string_view &key, uint32_t &recno)
     if (runs_.empty()) {
         if (pos_ >= slots_.size())
             return false;
+        if (pos_ + 8 < slots_.size())
+            __builtin_prefetch(slots_[pos_ + 8].key);
         const auto &s = slots_[pos_++];
         key = std::string_view(s.key, s.size);
         recno = s.recno;

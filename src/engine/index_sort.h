@@ -66,7 +66,6 @@ private:
     struct Run;
     void sortMemory();
     void spill();
-    void writeOut(const void *p, size_t n);
     void flushOut();
 
     std::string dir_;
