@@ -3,6 +3,9 @@
 //
 //   qb_bench [--dir DIR] [--runs N] [--product-only] [SIZE...]   sizes default to 10000 100000
 //
+// Beside the elapsed times, each step's processor time (user + system) of
+// either engine, which a machine busy with other work changes far less.
+//
 // Every size runs with the product's record layout and then with a small
 // 4-column table (not with --product-only). Beside the times: a pack with
 // nothing deleted next to its floor (copying the files and building the
@@ -29,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace fs = std::filesystem;
 using namespace qb::bench;
 
@@ -40,7 +45,20 @@ struct Row {
     double ours, theirs; // milliseconds
     std::string note;
     double ratio = -1;   // with several runs: the median of the runs' ratios
+    double oursCpu = 0, theirsCpu = 0;   // processor time (user + system), milliseconds
+    double cpuRatio = -1;
 };
+
+// Processor time of this process so far (user + system), milliseconds. The
+// two engines run one after the other in this process, so the difference
+// over a step is that step's own work, whatever else the machine runs.
+double cpuMs()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1000.0
+           + (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) / 1000.0;
+}
 
 double timeMs(const std::function<void()> &f)
 {
@@ -97,17 +115,23 @@ void runSize(uint64_t n, const fs::path &dir, bool small, std::vector<Row> &rows
         const std::string op = prefix + opName;
         uint64_t a = 0, b = 0;
         double ma = 0, mb = 0;
-        auto timed = [&](BenchTarget &t, uint64_t &result, double &peakMb) {
+        double ca = 0, cb = 0;
+        auto timed = [&](BenchTarget &t, uint64_t &result, double &peakMb, double &cpu) {
             const long before = statusKb("VmRSS");
             resetPeak();
+            const double c0 = cpuMs();
             const double ms = timeMs([&] { for (int i = 0; i < repeat; ++i) result = f(t); }) / repeat;
+            cpu = (cpuMs() - c0) / repeat;
             peakMb = double(statusKb("VmHWM") - before) / 1024.0;
             return ms;
         };
-        double ta = timed(*ours, a, ma);
-        double tb = timed(*theirs, b, mb);
+        double ta = timed(*ours, a, ma, ca);
+        double tb = timed(*theirs, b, mb, cb);
         std::string note = a == b ? "" : "results differ: " + std::to_string(a) + " vs " + std::to_string(b);
-        rows.push_back({op, n, ta, tb, note});
+        Row row{op, n, ta, tb, note};
+        row.oursCpu = ca;
+        row.theirsCpu = cb;
+        rows.push_back(row);
         std::fprintf(stderr, "  %-44s %10.3f ms %10.3f ms %s\n", op.c_str(), ta, tb, note.c_str());
         if (peak) {
             mem.push_back({op, n, ma, mb, ""});
@@ -137,16 +161,23 @@ void runSize(uint64_t n, const fs::path &dir, bool small, std::vector<Row> &rows
     {
         const fs::path copyDir = sizeDir / "copy";
         fs::create_directories(copyDir);
+        const double f0 = cpuMs();
         double floorMs = timeMs([&] {
             for (const char *ext : {".dbf", ".dbt", ".mdx", ".cpg"})
                 if (fs::exists(sizeDir / ("data" + std::string(ext))))
                     copyBytes(sizeDir / ("data" + std::string(ext)), copyDir / ("data" + std::string(ext)));
             qb::engine::regenerateIndexes((copyDir / "data.dbf").string());
         });
+        const double floorCpu = cpuMs() - f0;
         fs::remove_all(copyDir);
+        const double p0 = cpuMs();
         double packMs = timeMs([&] { ours->pack(); });
+        const double packCpu = cpuMs() - p0;
         const std::string op = prefix + "pack, nothing deleted / copy + build tags";
-        rows.push_back({op, n, packMs, floorMs, ""});
+        Row row{op, n, packMs, floorMs, ""};
+        row.oursCpu = packCpu;
+        row.theirsCpu = floorCpu;
+        rows.push_back(row);
         std::fprintf(stderr, "  %-44s %10.3f ms %10.3f ms\n", op.c_str(), packMs, floorMs);
     }
 
@@ -164,13 +195,20 @@ void takeMedians(const std::vector<std::vector<Row>> &all, std::vector<Row> &row
         return;
     const size_t count = all[0].size();
     for (size_t i = 0; i < count; ++i) {
-        std::vector<double> ours, theirs, ratios;
+        std::vector<double> ours, theirs, ratios, oc, tc, cr;
         for (const auto &run : all) {
             ours.push_back(run[i].ours);
             theirs.push_back(run[i].theirs);
             if (run[i].theirs > 0)
                 ratios.push_back(run[i].ours / run[i].theirs);
+            oc.push_back(run[i].oursCpu);
+            tc.push_back(run[i].theirsCpu);
+            if (run[i].theirsCpu > 0)
+                cr.push_back(run[i].oursCpu / run[i].theirsCpu);
         }
+        std::sort(oc.begin(), oc.end());
+        std::sort(tc.begin(), tc.end());
+        std::sort(cr.begin(), cr.end());
         std::sort(ours.begin(), ours.end());
         std::sort(theirs.begin(), theirs.end());
         std::sort(ratios.begin(), ratios.end());
@@ -179,6 +217,10 @@ void takeMedians(const std::vector<std::vector<Row>> &all, std::vector<Row> &row
         r.theirs = theirs[theirs.size() / 2];
         if (!ratios.empty())
             r.ratio = ratios[ratios.size() / 2];
+        r.oursCpu = oc[oc.size() / 2];
+        r.theirsCpu = tc[tc.size() / 2];
+        if (!cr.empty())
+            r.cpuRatio = cr[cr.size() / 2];
     }
 }
 
@@ -237,14 +279,16 @@ int main(int argc, char **argv)
     }
     fs::remove_all(dir);
 
-    std::printf("| %-48s | %9s | %12s | %12s | %7s |\n", "operation", "records", "ours (ms)", "SQLite (ms)",
-                "ratio");
-    std::printf("|%s|%s|%s|%s|%s|\n", std::string(50, '-').c_str(), std::string(11, '-').c_str(),
-                std::string(14, '-').c_str(), std::string(14, '-').c_str(), std::string(9, '-').c_str());
+    std::printf("| %-48s | %9s | %12s | %12s | %7s | %10s | %10s | %7s |\n", "operation", "records", "ours (ms)",
+                "SQLite (ms)", "ratio", "ours CPU", "SQLite CPU", "CPU rat");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(50, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(14, '-').c_str(), std::string(14, '-').c_str(), std::string(9, '-').c_str(),
+                std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(9, '-').c_str());
     for (const Row &r : rows) {
-        std::printf("| %-48s | %9llu | %12.3f | %12.3f | %7.2f |%s%s\n", r.operation.c_str(),
+        const double cpuRatio = r.cpuRatio >= 0 ? r.cpuRatio : r.theirsCpu > 0 ? r.oursCpu / r.theirsCpu : 0.0;
+        std::printf("| %-48s | %9llu | %12.3f | %12.3f | %7.2f | %10.1f | %10.1f | %7.2f |%s%s\n", r.operation.c_str(),
                     (unsigned long long)r.records, r.ours, r.theirs, r.ratio >= 0 ? r.ratio : r.theirs > 0 ? r.ours / r.theirs : 0.0,
-                    r.note.empty() ? "" : " ", r.note.c_str());
+                    r.oursCpu, r.theirsCpu, cpuRatio, r.note.empty() ? "" : " ", r.note.c_str());
     }
     std::printf("\n(\"pack, nothing deleted / copy + build tags\": the second time column is our engine copying the\n"
                 "table's files and building both tags on the copy, not SQLite.)\n\n");
