@@ -66,6 +66,23 @@ MemoFile::MemoFile(const std::string &path, bool foxPro, bool writable) : path_(
     }
 }
 
+// Reads up to n bytes at `offset` (fewer only at the end of the file),
+// through the read-ahead block in a sequential pass.
+size_t MemoFile::readAt(uint64_t offset, char *dst, size_t n) const
+{
+    constexpr size_t AheadBytes = size_t(1) << 20;
+    if (!sequential_ || n > AheadBytes)
+        return preadSome(fd_.get(), dst, n, offset, path_);
+    if (offset < aheadStart_ || offset + n > aheadStart_ + ahead_.size()) {
+        ahead_.resize(AheadBytes);
+        ahead_.resize(preadSome(fd_.get(), ahead_.data(), AheadBytes, offset, path_));
+        aheadStart_ = offset;
+    }
+    const size_t have = size_t(std::min<uint64_t>(n, aheadStart_ + ahead_.size() - offset));
+    std::memcpy(dst, ahead_.data() + (offset - aheadStart_), have);
+    return have;
+}
+
 void MemoFile::read(uint32_t block, std::string &out) const
 {
     out.clear();
@@ -74,7 +91,7 @@ void MemoFile::read(uint32_t block, std::string &out) const
     const uint64_t offset = uint64_t(block) * blockSize_;
     // Most memos fit in the first read, which brings their header along.
     char first[1024];
-    const size_t got = preadSome(fd_.get(), first, sizeof first, offset, path_);
+    const size_t got = readAt(offset, first, sizeof first);
     if (got == 0)
         corrupt(path_, "a memo points past the end of the file");
     const auto *h = reinterpret_cast<const uint8_t *>(first);
@@ -90,7 +107,7 @@ void MemoFile::read(uint32_t block, std::string &out) const
         if (start > size || len > size - start)
             corrupt(path_, "a memo runs past the end of the file");
         out.resize(size_t(len));
-        if (preadSome(fd_.get(), out.data(), out.size(), start, path_) != out.size())
+        if (readAt(start, out.data(), out.size()) != out.size())
             corrupt(path_, "a memo is cut short");
     };
     if (kind_ == Kind::FoxPro) {

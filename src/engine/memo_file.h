@@ -53,10 +53,22 @@ public:
     void beginBatch();
     void endBatch();
 
+    // For a pass that reads the memos in the order they were written (a
+    // pack): reads come from a block read ahead of them, one read per MiB
+    // instead of one or two per memo. The caller keeps others from writing
+    // the file meanwhile (exclusive use).
+    void beginSequentialReads() const { sequential_ = true; }
+    void endSequentialReads() const
+    {
+        sequential_ = false;
+        std::string().swap(ahead_);
+    }
+
 private:
     void findNext();
     void writeNextPointer(uint32_t next);
     void flushBatch();
+    size_t readAt(uint64_t offset, char *dst, size_t n) const;
 
     std::string path_;
     Fd fd_;
@@ -68,6 +80,9 @@ private:
     bool batching_ = false;
     std::string batch_;            // blocks gathered from batchStart_ on
     uint32_t batchStart_ = 0;
+    mutable bool sequential_ = false;
+    mutable std::string ahead_;         // bytes read ahead, from aheadStart_ on
+    mutable uint64_t aheadStart_ = 0;
 };
 
 } // namespace qb::engine

@@ -509,6 +509,12 @@ void rewriteTable(TableFile &t, bool empty)
         uint32_t kept = 0;
         uint64_t at = t.header.headerLength;
         std::string outBuf;
+        // Memos were written in record order: read them through a block read ahead.
+        struct SequentialMemos {
+            const MemoFile *m;
+            explicit SequentialMemos(const MemoFile *memo) : m(memo) { if (m) m->beginSequentialReads(); }
+            ~SequentialMemos() { if (m) m->endSequentialReads(); }
+        } sequentialMemos(newMemo ? t.memo.get() : nullptr);
         if (!empty) {
             const size_t perChunk = std::max<size_t>(1, (1u << 16) / len);
             std::string chunk, memo, rec;
