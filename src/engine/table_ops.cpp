@@ -516,8 +516,9 @@ void rewriteTable(TableFile &t, bool empty)
             ~SequentialMemos() { if (m) m->endSequentialReads(); }
         } sequentialMemos(newMemo ? t.memo.get() : nullptr);
         if (!empty) {
-            const size_t perChunk = std::max<size_t>(1, (1u << 16) / len);
-            std::string chunk, memo, rec;
+            const size_t perChunk = std::max<size_t>(1, (1u << 18) / len);
+            std::string chunk, memo;
+            outBuf.reserve((size_t(1) << 20) + len);
             for (uint32_t first = 1; first <= t.recordCount;) {
                 const uint32_t k = uint32_t(std::min<size_t>(perChunk, t.recordCount - first + 1));
                 chunk.resize(size_t(k) * len);
@@ -526,25 +527,28 @@ void rewriteTable(TableFile &t, bool empty)
                 for (uint32_t i = 0; i < k; ++i) {
                     if (chunk[size_t(i) * len] == '*')
                         continue;
-                    rec.assign(chunk.data() + size_t(i) * len, len);
+                    // Straight from the block read into the block to write:
+                    // only the memo pointers change.
+                    const std::string_view src(chunk.data() + size_t(i) * len, len);
                     ++kept;
                     for (size_t tag = 0; tag < entries.size(); ++tag)
-                        entries[tag]->add(t.computeKey(int(tag), rec, nullptr), kept);
+                        entries[tag]->add(t.computeKey(int(tag), src, nullptr), kept);
+                    const size_t placed = outBuf.size();
+                    outBuf.append(src);
                     if (newMemo) {
                         for (size_t f = 0; f < t.fields.size(); ++f) {
                             const auto &fl = t.fields[f];
                             if (fl.desc.type != 'M' && !(fl.desc.type == 'B' && fl.width != 8))
                                 continue;
                             try {
-                                memo = t.memoBytes(rec, int(f), nullptr);
+                                memo = t.memoBytes(src, int(f), nullptr);
                             } catch (const EngineError &) {
                                 memo.clear();   // a damaged memo is dropped, the record kept
                             }
-                            dbf::writeMemoPointer(rec.data() + fl.offset, fl.width,
+                            dbf::writeMemoPointer(outBuf.data() + placed + fl.offset, fl.width,
                                                   newMemo->write(memo, fl.desc.type == 'B'));
                         }
                     }
-                    outBuf += rec;
                     if (outBuf.size() >= (1u << 20)) {
                         pwriteAll(out.get(), outBuf.data(), outBuf.size(), at, dbfTmp);
                         at += outBuf.size();
