@@ -4,10 +4,13 @@
 #include "dbf_format.h"
 #include "filter_list.h"
 #include "paths.h"
+#include "settings.h"
+#include "table_copy.h"
 
 #include <QFile>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace qb::exchange {
@@ -480,6 +483,64 @@ TExchangeResult ImportText(TTable &table, const QString &path, const TExchangeFo
 
 // ---------------------------------------------------------------- dBase
 
+namespace {
+
+// The dBase export by the engine's copy of records: the view's record numbers
+// are gathered letter by letter, then copied. Empty when the record table does
+// not have the template's layout (the caller copies field by field); Done
+// false when the export failed.
+std::optional<TExchangeResult> ExportDbfCopy(const TExportView &view, const QString &target,
+                                             TExchangeProgress *progress)
+{
+    const QString like = store::FindFileNoCase(store::Settings().ProgramDir, QString::fromLatin1(store::DataTemplateName));
+    TExchangeResult result;
+    std::vector<uint32_t> recnos;
+    TFinish finish{progress};
+    try {
+        {
+            auto probe = Cursor::open(Std(like), engine::OpenMode::ReadOnly);
+            const Cursor &src = view.RecordTable->Cursor();
+            if (probe->fieldCount() != src.fieldCount() || probe->codePage() != src.codePage())
+                return std::nullopt;
+            for (int f = 0; f < src.fieldCount(); ++f) {
+                const engine::FieldDescriptor &a = probe->fields()[size_t(f)], &b = src.fields()[size_t(f)];
+                if (a.name != b.name || a.type != b.type || a.width != b.width || a.decimals != b.decimals)
+                    return std::nullopt;
+            }
+        }
+        recnos.reserve(size_t(view.RecordTable->Cursor().recordCount()));
+        // Stopped while the records are gathered: what was gathered is written.
+        VisitView(
+            view, progress,
+            [&recnos](const Cursor &c) {
+                recnos.push_back(c.recno());
+                return true;
+            },
+            &result.Stopped);
+        bool stopped = result.Stopped;
+        if (progress && !stopped)
+            progress->Start(QString::fromLatin1(kExportingCaption), qint64(recnos.size()));
+        const engine::CopyCount count = engine::buildCopyOfRecords(
+            Std(view.RecordTable->Path()), Std(like), Std(target), true, recnos,
+            [progress, &stopped](uint64_t done, uint64_t) {
+                if (!stopped && progress && !progress->Step(qint64(done)))
+                    stopped = true;
+                return !stopped;
+            });
+        result.Records = qint64(count.copied);
+        result.Unreadable = qint64(count.failed);
+        result.Stopped = stopped;
+        result.Done = true;
+    } catch (const EngineError &e) {
+        if (e.code() == engine::ErrorCode::InvalidArgument)
+            return std::nullopt;
+        result.Done = false;
+    }
+    return result;
+}
+
+} // namespace
+
 TExchangeResult ExportDbf(const TExportView &view, const QString &typed, TExchangeProgress *progress,
                           store::TMessages &messages)
 {
@@ -504,6 +565,17 @@ TExchangeResult ExportDbf(const TExportView &view, const QString &typed, TExchan
             messages.Error(QString::fromLatin1(kCannotCreateExport));
             return result;
         }
+    }
+    // A record table of the template's layout is copied record bytes as they
+    // are, in view order, with the tags built once at the end.
+    if (const auto fast = ExportDbfCopy(view, store::FindFileNoCase(dir, name), progress)) {
+        if (!fast->Done) {
+            messages.Error(QString::fromLatin1(kCannotCreateExport));
+            return *fast;
+        }
+        if (!fast->Stopped)
+            messages.Information(QString::fromLatin1(kExportedTo) + dir + QStringLiteral("/") + name.toUpper());
+        return *fast;
     }
     std::unique_ptr<Cursor> target;
     try {
