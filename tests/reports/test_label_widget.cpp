@@ -159,8 +159,9 @@ TEST_F(LabelWindowTest, StockFilesThatCannotBeUsedFallBackToCustom)
         ASSERT_EQ(messages.shown.size(), 1u) << c.what;
         EXPECT_EQ(messages.shown[0].Kind, qb::store::MessageKind::Error);
         EXPECT_TRUE(messages.shown[0].Text.startsWith(c.message)) << c.what << ": " << messages.shown[0].Text.toStdString();
-        if (c.message == kLabelFileMessage)
+        if (c.message == kLabelFileMessage) {
             EXPECT_EQ(messages.shown[0].Text, kLabelFileMessage + dir.filePath("av_na.ini"));
+        }
         // Custom: the fields are open for typing, the window stays usable.
         EXPECT_EQ(dialog.LabelType->checkedId(), kLabelCustom) << c.what;
         EXPECT_TRUE(dialog.WidthEd->isEnabled());
