@@ -19,6 +19,7 @@ TEST_F(ProgramLabelsTest, PrintAndPrintRecordOpenTheLabelWindow)
 {
     app::TForm3 *window = Start();
     ASSERT_NE(window, nullptr);
+    messages.shown.clear(); // the new database's notice
     QStringList seen;
     window->RunDialog = [&](QDialog &dialog) {
         if (auto *print = qobject_cast<reports::TPrtDlg *>(&dialog)) {
@@ -43,5 +44,5 @@ TEST_F(ProgramLabelsTest, PrintAndPrintRecordOpenTheLabelWindow)
     ASSERT_TRUE(window->Dialogs().PrintRecord);
     window->Dialogs().PrintRecord();
     EXPECT_EQ(seen, QStringList({"Print", "Print Labels", "Print Record", "Print Labels - One Record"}));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join("|").toStdString();
 }
