@@ -462,7 +462,10 @@ void TLabelDlg::OrientationChanged()
 
 void TLabelDlg::BuildLabelsPage(QWidget *page)
 {
-    auto *layout = new QHBoxLayout(page);
+    auto *outer = new QVBoxLayout(page);
+    outer->addWidget(new QLabel(QStringLiteral("Label Settings"), page));
+    auto *layout = new QHBoxLayout;
+    outer->addLayout(layout, 1);
     auto *left = new QVBoxLayout;
     LabelType = RadioGroup(page, left, QStringLiteral("Label Type"),
                            {QStringLiteral("Avery (North America)"), QStringLiteral("Avery (Europe)"), QStringLiteral("Custom")});
