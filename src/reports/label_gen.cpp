@@ -251,7 +251,14 @@ QString CheckLabelDefinition(const TLabelRec &def)
     const QSizeF paper = LabelPaperInches(def);
     if (paper.width() <= 0 || paper.height() <= 0)
         return QStringLiteral("The page width and height must be greater than 0.");
-    return print::CheckLabelSheet(LabelSheet(def), paper.width(), paper.height());
+    const print::TLabelSheet sheet = LabelSheet(def);
+    const QString problem = print::CheckLabelSheet(sheet, paper.width(), paper.height());
+    if (!problem.isEmpty())
+        return problem;
+    // A first label past the sheet would only waste a blank sheet.
+    if (LabelCount(def.FirstLabel) > print::LabelsPerSheet(sheet))
+        return QStringLiteral("Print From Label # must be between 1 and %1.").arg(print::LabelsPerSheet(sheet));
+    return QString();
 }
 
 TLabelJobResult PrintLabelRun(print::TPrintDocument &doc, const TLabelRec &def, const std::vector<TLabelField> &fields,

@@ -406,7 +406,10 @@ TEST_F(LabelTest, NinetyFiveRecordsOnThirtyUpSheetsFromLabelFive)
     TReportContext context;
     context.TablePath = table;
     context.Fields = qb::engine::Cursor::open(table, qb::engine::OpenMode::ReadOnly)->fields();
-    const TLabelRec def = AddressLabels();
+    TLabelRec def = AddressLabels();
+    def.FirstLabel = "31"; // past the 30 labels of a sheet
+    EXPECT_EQ(CheckLabelDefinition(def), "Print From Label # must be between 1 and 30.");
+    def.FirstLabel = "5";
     ASSERT_EQ(CheckLabelDefinition(def), "");
 
     const QString pdf = dir.filePath("labels.pdf");
