@@ -302,3 +302,30 @@ TEST_F(LabelWindowTest, TemplatesSaveAndLoadBack)
     dialog.DefToWindow(def);
     EXPECT_EQ(dialog.FromLabelEd->text(), "7");
 }
+
+TEST_F(LabelWindowTest, PrintGoesToTheChosenPrinterAndAnEmptyViewSaysSo)
+{
+    const QString pdf = dir.filePath("labels.pdf");
+    const TPrinterChooser saved = PrinterChooser();
+    PrinterChooser() = [pdf](QPrinter &printer, QWidget *) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    def.Body = {100};
+    {
+        TLabelDlg dialog(def, context, messages);
+        dialog.PrintClick();
+        EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join("|").toStdString();
+        EXPECT_TRUE(QFile::exists(pdf));
+    }
+    // No record in the view: nothing is printed and the user is told.
+    QFile::remove(pdf);
+    const std::string empty = dir.filePath("empty.dbf").toStdString();
+    MakeReportTable(empty, 0);
+    context.TablePath = empty;
+    TLabelDlg dialog(def, context, messages);
+    dialog.PrintClick();
+    EXPECT_EQ(messages.Texts(), QStringList({"There are no records to print."}));
+    PrinterChooser() = saved;
+}
