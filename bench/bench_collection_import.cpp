@@ -180,6 +180,15 @@ void RunSize(qint64 n, const QString &dir)
         if (r.Records != n || r.Unreadable != 0)
             std::printf("  IMPORT MISMATCH: %lld records, %lld unreadable\n", (long long)r.Records, (long long)r.Unreadable);
     };
+    // The reading alone (XML parsing and values), no records written.
+    const double readOnly = TimeMs([&] {
+        QString error;
+        auto reader = exchange::TCollectionReader::Open(gcs, exchange::TSourceKind::None, &error);
+        exchange::TSourceItem item;
+        while (reader && reader->Next(item)) {
+        }
+    });
+    std::printf("%-36s %8lld %10.1f ms\n", "GCstar reading alone", (long long)n, readOnly);
     run("GCstar import / .import of the CSV", gcs, dir + "/gcs");
     run("CSV import / .import of the CSV", csv, dir + "/csvdb");
     std::printf("  (GCstar file %.1f MB, CSV %.1f MB)\n", QFileInfo(gcs).size() / 1e6, QFileInfo(csv).size() / 1e6);

@@ -94,20 +94,43 @@ bool IsNotesWord(const QString &name)
            || n == QLatin1String("comments") || n == QLatin1String("comment") || n == QLatin1String("synopsis");
 }
 
-QString MemoText(QString s)
+QString MemoText(const QString &s)
 {
-    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    s.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return s;
+    if (!s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
+        return s;
+    QString out = s;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    out.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return out;
 }
 
-QString LineText(QString s)
+// A value for a one-line field: line ends and TABs become spaces.
+QString LineText(const QString &s)
 {
-    for (QChar &c : s)
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+    bool plain = true;
+    for (const QChar c : s)
+        if (c.unicode() < 0x20) {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return s;
+    QString out = s;
+    for (QChar &c : out)
+        if (c.unicode() < 0x20)
             c = QLatin1Char(' ');
-    return s.simplified();
+    return out.simplified();
+}
+
+// True when the text's UTF-8 form fits `bytes` (cheaply decided for short text).
+bool FitsUtf8(const QString &text, int bytes)
+{
+    if (text.size() * 3 <= bytes)
+        return true;
+    if (text.size() > bytes)
+        return false;
+    return text.toUtf8().size() <= bytes;
 }
 
 } // namespace
@@ -390,7 +413,7 @@ TCollectionResult ImportCollection(store::TTable &table, const QString &path, TS
                         const QString line = LineText(value);
                         QString &cur = texts[size_t(f)];
                         const QString joined = cur.isEmpty() ? line : cur + QStringLiteral(", ") + line;
-                        if (joined.toUtf8().size() <= desc.width)
+                        if (FitsUtf8(joined, desc.width))
                             cur = joined;
                         else if (cur.isEmpty()) {   // too long: cut here, whole in the notes
                             cur = line;
@@ -464,6 +487,9 @@ TCollectionResult ImportCollection(store::TTable &table, const QString &path, TS
     }
     result.Stopped = stopped;
     result.Done = true;
+    // The progress window goes before the closing message.
+    if (progress)
+        progress->Finish();
     if (!reader->Error().isEmpty()) {
         result.Error = reader->Error();
         messages.Error(result.Error + QStringLiteral("\r") + CollectionMessage(result));

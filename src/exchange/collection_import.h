@@ -6,7 +6,7 @@
 // (captioned with the source field's title) instead of being dropped.
 // Pictures come from the collection itself (Tellico's zip or embedded
 // images) or from image files on this machine; they are decoded in memory,
-// scaled down to fit kPictureSide (kLogoSide for the logo) and stored as BMP,
+// scaled down to fit kPictureSide (kLogoSide for the small logo) and stored as BMP,
 // the picture fields' form. Picture files that do not exist are counted and
 // reported. Nothing is written anywhere but the record table.
 //
@@ -33,7 +33,7 @@ struct TCollectionResult : TExchangeResult {
 };
 
 constexpr int kPictureSide = 1024;
-constexpr int kLogoSide = 256;
+constexpr int kLogoSide = 128;
 // Image files beyond this are not read.
 constexpr qint64 kMaxImageFileBytes = 64ll * 1024 * 1024;
 

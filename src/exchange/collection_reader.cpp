@@ -621,36 +621,50 @@ bool ReadCsvRecord(const QString &text, qsizetype &pos, QChar separator, QString
     const qsizetype n = text.size();
     if (pos >= n)
         return false;
+    const QChar *data = text.constData();
     QString value;
     bool quoted = false;
     bool wasQuoted = false;
     while (pos < n) {
-        const QChar c = text[pos++];
         if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (pos < n && text[pos] == QLatin1Char('"')) {
-                    value += c;
-                    ++pos;
-                } else {
-                    quoted = false;
-                }
+            // Up to the next quote in one piece.
+            qsizetype end = pos;
+            while (end < n && data[end] != QLatin1Char('"'))
+                ++end;
+            value.append(data + pos, end - pos);
+            pos = end + 1;
+            if (end >= n)
+                break;
+            if (pos < n && data[pos] == QLatin1Char('"')) {
+                value += QLatin1Char('"');
+                ++pos;
             } else {
-                value += c;
+                quoted = false;
             }
-        } else if (c == separator) {
+            continue;
+        }
+        // An unquoted run up to a separator, quote or line end.
+        qsizetype end = pos;
+        while (end < n && data[end] != separator && data[end] != QLatin1Char('\n') && data[end] != QLatin1Char('\r')
+               && !(data[end] == QLatin1Char('"') && end == pos && value.isEmpty() && !wasQuoted))
+            ++end;
+        value.append(data + pos, end - pos);
+        pos = end;
+        if (pos >= n)
+            break;
+        const QChar c = data[pos++];
+        if (c == separator) {
             values << value;
             value.clear();
             wasQuoted = false;
         } else if (c == QLatin1Char('\n')) {
             break;
         } else if (c == QLatin1Char('\r')) {
-            if (pos < n && text[pos] == QLatin1Char('\n'))
-                continue;
+            if (pos < n && data[pos] == QLatin1Char('\n'))
+                ++pos;
             break;
-        } else if (c == QLatin1Char('"') && value.isEmpty() && !wasQuoted) {
+        } else {   // an opening quote
             quoted = wasQuoted = true;
-        } else {
-            value += c;
         }
     }
     values << value;

@@ -151,7 +151,7 @@ TEST_F(CollectionImportTest, GCstarSoftwareEveryMappedFieldArrives)
     EXPECT_EQ(a.at("IDATE"), "2004-11-09");
     EXPECT_EQ(a.at("MEDIA"), "DVD-ROM");
     EXPECT_EQ(a.at("INTERNET"), "https://example.org/gimp");
-    EXPECT_EQ(a.at("LOGO"), "256x128");  // the cover, scaled down to the logo's size
+    EXPECT_EQ(a.at("LOGO"), "128x64");  // the cover, scaled down to the logo's size
     EXPECT_EQ(a.count("PICTURE"), 0u);
     EXPECT_EQ(a.at("NOTES"), "Paints pictures.\r\nSecond line – ünïcode.\r\nBought at the fair");
     const auto &b = recs[1];
@@ -223,7 +223,7 @@ TEST_F(CollectionImportTest, DataCrowAndCsv)
     EXPECT_EQ(recs[0].at("PRODUCER"), "Dévelo Inc.");
     EXPECT_EQ(recs[0].at("MEDIA"), "Windows");
     EXPECT_EQ(recs[0].at("INTERNET"), "http://dc.example/app");
-    EXPECT_EQ(recs[0].at("LOGO"), "256x128");
+    EXPECT_EQ(recs[0].at("LOGO"), "128x64");
     EXPECT_EQ(recs[0].at("NOTES"), "Ein Programm\r\nYear: 2004");
 
     // A spreadsheet in Windows-1252 with semicolons, quotes and a line end
