@@ -253,6 +253,32 @@ TEST_F(CollectionImportTest, DataCrowAndCsv)
     EXPECT_EQ(recs[2].at("SERIAL"), "X-1");
 }
 
+TEST_F(CollectionImportTest, ManyItemsTakeDistinctEntryNumbersInOrder)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<collection type=\"GCgames\">\n";
+    for (int i = 0; i < 3000; ++i)
+        xml += "<item id=\"" + QByteArray::number(i) + "\" name=\"Game " + QByteArray::number(i) + "\"><genre><line><col>G"
+               + QByteArray::number(i % 7) + "</col></line></genre></item>\n";
+    xml += "</collection>\n";
+    const QString gcs = src + "/many.gcs";
+    ASSERT_TRUE(fixtures::Write(gcs, xml));
+    NullProgress progress;
+    const auto r = ImportCollection(tables->RecordTable, gcs, TSourceKind::None, TFieldMapping(), formats, &progress,
+                                    messages);
+    EXPECT_EQ(r.Records, 3000);
+    EXPECT_EQ(progress.last, 1000);
+    Cursor &c = tables->RecordTable.Cursor();
+    c.clearRange();
+    qint64 previous = 0, count = 0;
+    for (bool on = c.first(); on; on = c.next(), ++count) {
+        const qint64 entry = c.getDecimal(0).truncated();
+        EXPECT_GT(entry, previous);
+        previous = entry;
+        EXPECT_EQ(c.getText("TITLE"), "Game " + std::to_string(count));
+    }
+    EXPECT_EQ(count, 3000);
+}
+
 TEST_F(CollectionImportTest, UserMappingAndTextTooLongForItsField)
 {
     const QString csv = src + "/long.csv";
