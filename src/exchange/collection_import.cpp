@@ -94,14 +94,24 @@ bool IsNotesWord(const QString &name)
            || n == QLatin1String("comments") || n == QLatin1String("comment") || n == QLatin1String("synopsis");
 }
 
+// Line ends as memos hold them: CR LF (from LF, CR or CR LF), in one pass.
 QString MemoText(const QString &s)
 {
     if (!s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
         return s;
-    QString out = s;
-    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    out.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    QString out;
+    out.reserve(s.size() + 16);
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            out += QLatin1String("\r\n");
+            if (c == QLatin1Char('\r') && i + 1 < n && s[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else {
+            out += c;
+        }
+    }
     return out;
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 QString Simplified(QString s)
 {
-    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (s.contains(QLatin1Char('\r')))
+        s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return s.trimmed();
 }
 
