@@ -467,6 +467,14 @@ TCollectionResult ImportCollection(store::TTable &table, const QString &path, TS
         TSourceItem rest;
         while (!stopped && reader->Next(rest)) {
         }
+        // A cursor of its own in physical order, so the view's range of the
+        // record table never hides a record from the bookmark.
+        std::unique_ptr<Cursor> own;
+        try {
+            own = Cursor::open(c.path(), engine::OpenMode::Shared);
+        } catch (const EngineError &) {
+        }
+        Cursor &target = own ? *own : c;
         for (const TLate &l : late) {
             const QByteArray bytes = reader->ImageData(l.Ref, nullptr);
             const QByteArray bmp = bytes.isEmpty() ? QByteArray() : ScaledPicture(bytes, QLatin1String(c.fields()[size_t(l.Field)].name.c_str()) == QLatin1String("LOGO") ? kLogoSide : kPictureSide);
@@ -480,15 +488,17 @@ TCollectionResult ImportCollection(store::TTable &table, const QString &path, TS
                 continue;
             }
             try {
-                if (!c.goToBookmark(l.Record))
+                if (!target.goToBookmark(l.Record)) {
+                    ++result.Unreadable;
                     continue;
-                c.edit();
-                c.writeBlob(l.Field, std::string_view(bmp.constData(), size_t(bmp.size())));
-                c.post();
+                }
+                target.edit();
+                target.writeBlob(l.Field, std::string_view(bmp.constData(), size_t(bmp.size())));
+                target.post();
             } catch (const EngineError &) {
                 try {
-                    if (c.state() != Cursor::State::Browse)
-                        c.cancel();
+                    if (target.state() != Cursor::State::Browse)
+                        target.cancel();
                 } catch (const EngineError &) {
                 }
                 ++result.Unreadable;
