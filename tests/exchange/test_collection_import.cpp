@@ -342,6 +342,12 @@ TEST_F(CollectionImportTest, BadInputGetsAClearMessage)
         {"cut.tc", fixtures::TellicoZip(fixtures::Picture(4, 4)).left(300), "archive could not be read", 0},
         {"bomb.tc", fixtures::MakeZip({{"tellico.xml", QByteArray(20 * 1024 * 1024, ' '), true}}), "expands", 0},
         {"empty.csv", "", "empty", 0},
+        {"laughs.gcs",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE collection [<!ENTITY a \"aaaaaaaaaa\">"
+         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>\n"
+         "<collection type=\"GCgames\"><item name=\"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"/></collection>\n",
+         "The file is damaged", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
