@@ -451,11 +451,34 @@ QString SourceKindCaption(TSourceKind kind)
 TValueKind GuessKind(const QString &name)
 {
     const QString n = name.toLower();
-    static const char *const images[] = {"image", "cover", "backpic", "screenshot", "picture", "logo", "icon",
-                                         "front", "back", "boxpic", "photo", "thumbnail"};
-    for (const char *i : images)
-        if (n.contains(QLatin1String(i)) && !n.contains(QLatin1String("count")))
-            return TValueKind::Image;
+    // Words that name a picture anywhere in the name, and short ones only as
+    // a word of their own ("frontCover", "cover_art"; not "discovery" or
+    // "background").
+    static const char *const images[] = {"image", "backpic", "boxpic", "screenshot", "picture", "logo", "photo",
+                                         "thumbnail", "boxfront", "boxback", "frontcover", "backcover"};
+    static const char *const words[] = {"cover", "front", "back", "icon"};
+    if (!n.contains(QLatin1String("count"))) {
+        for (const char *i : images)
+            if (n.contains(QLatin1String(i)))
+                return TValueKind::Image;
+        QStringList parts;
+        QString word;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const QChar c = name[i];
+            const bool boundary = !c.isLetterOrNumber() || (c.isUpper() && i > 0 && name[i - 1].isLower());
+            if (boundary && !word.isEmpty()) {
+                parts << word.toLower();
+                word.clear();
+            }
+            if (c.isLetterOrNumber())
+                word += c;
+        }
+        if (!word.isEmpty())
+            parts << word.toLower();
+        for (const char *w : words)
+            if (parts.contains(QLatin1String(w)))
+                return TValueKind::Image;
+    }
     if (n == QLatin1String("id") || n == QLatin1String("cdate") || n == QLatin1String("mdate")
         || n == QLatin1String("_id") || n == QLatin1String("objectid"))
         return TValueKind::Internal;

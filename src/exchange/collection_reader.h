@@ -74,7 +74,7 @@ public:
 
     // The bytes of an image the collection holds itself (Tellico), found by
     // the reference an image field gave; empty when it holds none of that
-    // name. `missingNow` is set when the image may still come later in the
+    // name. `laterInFile` is set when the image may still come later in the
     // file (images after the entries).
     virtual QByteArray ImageData(const QString &ref, bool *laterInFile = nullptr);
     // Images that arrived after the entries (plain Tellico XML).

@@ -127,6 +127,14 @@ TEST(ForeignValues, DatesAndPricesInTheirUsualForms)
     }
 }
 
+TEST(ForeignValues, PictureFieldsKnownByName)
+{
+    for (const char *name : {"image", "cover", "backpic", "screenshot2", "picture-front", "frontCover", "icon", "boxback"})
+        EXPECT_EQ(GuessKind(QString::fromLatin1(name)), TValueKind::Image) << name;
+    for (const char *name : {"discovery", "background_story", "feedbackUrl", "silicon_vendor", "name", "imagecount"})
+        EXPECT_NE(GuessKind(QString::fromLatin1(name)), TValueKind::Image) << name;
+}
+
 TEST_F(CollectionImportTest, GCstarSoftwareEveryMappedFieldArrives)
 {
     ASSERT_TRUE(fixtures::Write(src + "/cover.jpg", fixtures::Picture(2000, 1000, "JPG")));
