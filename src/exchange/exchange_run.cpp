@@ -198,94 +198,6 @@ bool CopyField(const Cursor &src, int sf, Cursor &dst, int df)
     }
 }
 
-// Entry numbers for a long import, taken from the catalog in blocks: the
-// counter goes up by a whole block under its record lock, so programs
-// sharing the catalog still never issue the same number, and numbers not
-// used are given back when nobody took any meanwhile. While it lives it is
-// the record table's after-insert hook; without a catalog the table keeps
-// its own hook.
-class TEntryNumbers {
-public:
-    static constexpr qint64 kBlock = 1024;
-
-    explicit TEntryNumbers(TTable &table) : table_(table)
-    {
-        store::TTableSet *set = store::CurrentTables();
-        if (!set || &set->RecordTable != &table || !set->Catalog.Active())
-            return;
-        catalog_ = &set->Catalog;
-        table.Cursor().setAfterInsert([this](Cursor &c) {
-            const qint64 n = Take();
-            if (n > 0 && c.isBlank(0))
-                c.setDecimal(0, engine::Decimal::fromInteger(n));
-        });
-    }
-    ~TEntryNumbers()
-    {
-        if (!catalog_)
-            return;
-        if (table_.Active())
-            table_.Cursor().setAfterInsert(table_.AfterInsert);
-        if (next_ < end_) {
-            const qint64 unused = end_ - next_;
-            Change([&](qint64 last) { return last == end_ - 1 ? last - unused : last; });
-        }
-    }
-
-private:
-    qint64 Take()
-    {
-        if (next_ >= end_) {
-            qint64 first = 0;
-            if (!Change([&](qint64 last) {
-                    first = last + 1;
-                    return last + kBlock;
-                }))
-                return 0;
-            next_ = first;
-            end_ = first + kBlock;
-        }
-        return next_++;
-    }
-
-    // Rewrites the counter of the table's catalog entry under its lock.
-    bool Change(const std::function<qint64(qint64)> &f)
-    {
-        Cursor &c = catalog_->Cursor();
-        try {
-            const bool onEntry = c.hasRecord() && c.state() == Cursor::State::Browse
-                                 && QString::fromStdString(c.getText(store::CatalogFileNameField)) == table_.TableName;
-            if (!onEntry && !store::RegisterInCatalog(*catalog_, table_.TableName))
-                return false;
-            for (int attempt = 0;; ++attempt) {
-                try {
-                    c.edit();
-                    break;
-                } catch (const EngineError &e) {
-                    if (e.code() != engine::ErrorCode::RecordLocked || attempt >= 100)
-                        throw;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            const qint64 last = c.getDecimal(store::CatalogLastEntryField).truncated();
-            c.setDecimal(store::CatalogLastEntryField, engine::Decimal::fromInteger(f(last)));
-            c.post();
-            return true;
-        } catch (const EngineError &) {
-            try {
-                if (c.state() != Cursor::State::Browse)
-                    c.cancel();
-            } catch (const EngineError &) {
-            }
-            return false;
-        }
-    }
-
-    TTable &table_;
-    store::TTable *catalog_ = nullptr;
-    qint64 next_ = 0, end_ = 0;
-};
-
 // The table starts with the record table's system fields.
 bool HasSystemFields(const Cursor &c)
 {
@@ -300,6 +212,80 @@ bool HasSystemFields(const Cursor &c)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- entry numbers
+
+TEntryNumbers::TEntryNumbers(TTable &table) : table_(table)
+{
+    store::TTableSet *set = store::CurrentTables();
+    if (!set || &set->RecordTable != &table || !set->Catalog.Active())
+        return;
+    catalog_ = &set->Catalog;
+    table.Cursor().setAfterInsert([this](Cursor &c) {
+        const qint64 n = Take();
+        if (n > 0 && c.isBlank(0))
+            c.setDecimal(0, engine::Decimal::fromInteger(n));
+    });
+}
+
+TEntryNumbers::~TEntryNumbers()
+{
+    if (!catalog_)
+        return;
+    if (table_.Active())
+        table_.Cursor().setAfterInsert(table_.AfterInsert);
+    if (next_ < end_) {
+        const qint64 unused = end_ - next_;
+        Change([&](qint64 last) { return last == end_ - 1 ? last - unused : last; });
+    }
+}
+
+qint64 TEntryNumbers::Take()
+{
+    if (next_ >= end_) {
+        qint64 first = 0;
+        if (!Change([&](qint64 last) {
+                first = last + 1;
+                return last + kBlock;
+            }))
+            return 0;
+        next_ = first;
+        end_ = first + kBlock;
+    }
+    return next_++;
+}
+
+bool TEntryNumbers::Change(const std::function<qint64(qint64)> &f)
+{
+    Cursor &c = catalog_->Cursor();
+    try {
+        const bool onEntry = c.hasRecord() && c.state() == Cursor::State::Browse
+                             && QString::fromStdString(c.getText(store::CatalogFileNameField)) == table_.TableName;
+        if (!onEntry && !store::RegisterInCatalog(*catalog_, table_.TableName))
+            return false;
+        for (int attempt = 0;; ++attempt) {
+            try {
+                c.edit();
+                break;
+            } catch (const EngineError &e) {
+                if (e.code() != engine::ErrorCode::RecordLocked || attempt >= 100)
+                    throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const qint64 last = c.getDecimal(store::CatalogLastEntryField).truncated();
+        c.setDecimal(store::CatalogLastEntryField, engine::Decimal::fromInteger(f(last)));
+        c.post();
+        return true;
+    } catch (const EngineError &) {
+        try {
+            if (c.state() != Cursor::State::Browse)
+                c.cancel();
+        } catch (const EngineError &) {
+        }
+        return false;
+    }
+}
 
 QString UnreadableMessage(const TExchangeResult &result)
 {
