@@ -169,13 +169,14 @@ void RunSize(qint64 n, const QString &dir)
     // Another program on the same table. The idle check runs every second
     // while the window waits for the user; the refresh follows a change.
     const QString table = dir + "/data.dbf";
+    const int appends = 11;
     list.FollowOtherUsers();
     row("idle check, nothing changed (FollowOtherUsers)", MedianMs(1001, [&] { list.FollowOtherUsers(); }));
     {
         std::vector<double> appendTimes, editTimes;
         int followed = 0;
         std::mt19937 pick(99);
-        for (int i = 0; i < 11; ++i) {
+        for (int i = 0; i < appends; ++i) {
             ChangeElsewhere(table, "append", i);
             appendTimes.push_back(TimeMs([&] { followed += list.FollowOtherUsers(); }));
             ChangeElsewhere(table, "retitle", 1 + qint64(pick() % quint32(n)));
@@ -185,7 +186,7 @@ void RunSize(qint64 n, const QString &dir)
         std::sort(editTimes.begin(), editTimes.end());
         row("another program appended 1: view followed", appendTimes[appendTimes.size() / 2]);
         row("another program retitled 1: view followed", editTimes[editTimes.size() / 2]);
-        std::printf("  (%d of %d changes seen; letter %c holds %lld)\n", followed, 22, list.CurrentLetter,
+        std::printf("  (%d of %d changes seen; letter %c holds %lld)\n", followed, 2 * appends, list.CurrentLetter,
                     (long long)list.ViewCount());
     }
 
@@ -197,9 +198,10 @@ void RunSize(qint64 n, const QString &dir)
     row("ShowRecord(n - 5) in the whole view (page follows)", MedianMs(repeat, [&] { record.ShowRecord(all - 5); }));
     list.FirstRow = all - 30;
     row("RefreshList of the last page of the whole view", MedianMs(repeat, [&] { list.RefreshList(); }));
-    std::printf("  (letters hold %lld of %lld records, letter %c holds %lld; whole view %lld; %s)\n", (long long)total,
-                (long long)n, biggest, (long long)letterCount, (long long)all,
-                total == n && all == n ? "counts agree" : "COUNTS DISAGREE");
+    std::printf("  (letters hold %lld of %lld records, letter %c holds %lld; whole view %lld with %d appended "
+                "elsewhere; %s)\n", (long long)total,
+                (long long)n, biggest, (long long)letterCount, (long long)all, appends,
+                total == n && all == n + appends ? "counts agree" : "COUNTS DISAGREE");
 
     // The main window's reactions that rebuild the view: letter tabs switched
     // on (recount, letter 'A', first record shown) and the database opened
