@@ -15,11 +15,16 @@ bool TListPageLogic::FollowOtherUsers()
     if (!rt.Active() || suspended_ || moving_)
         return false;
     bool changed = false;
+    bool looked = false;
     try {
-        changed = rt.Cursor().changedByOthers();
+        changed = rt.Cursor().changedByOthers(&looked);
     } catch (const EngineError &) {
         return false;
     }
+    // While another program holds the table for writing (an import, say),
+    // nothing here may wait for it: everything waits for the next check.
+    if (!looked)
+        return false;
     record_.FollowOtherUsers(changed);
     if (!changed)
         return false;

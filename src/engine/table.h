@@ -292,10 +292,11 @@ public:
     // file headers (the .dbf's change counter and count, the index's change
     // counter), never a record; taking the lock also makes a network file
     // system drop what it cached of the files. False while another process
-    // holds the table for writing (ask again later). Writes made through
-    // this process's own cursors do not count; a change this process has
-    // already read through another cursor still does.
-    bool changedByOthers();
+    // holds the table for writing (ask again later; `looked`, when given,
+    // tells whether the look could be taken). Writes made through this
+    // process's own cursors do not count; a change this process has already
+    // read through another cursor still does.
+    bool changedByOthers(bool *looked = nullptr);
 
     // --- changing records ---
     State state() const;

@@ -591,11 +591,14 @@ void Cursor::refresh()
     d->reloadCurrent();
 }
 
-bool Cursor::changedByOthers()
+bool Cursor::changedByOthers(bool *looked)
 {
     d->requireOpen();
     TableFile &t = *d->t;
-    if (!t.tryLockShared())
+    const bool locked = t.tryLockShared();
+    if (looked)
+        *looked = locked;
+    if (!locked)
         return false;
     const uint64_t now = t.othersChanges;
     t.unlock();

@@ -11,6 +11,10 @@
 //                                           title to store, or an empty line
 //                                           to let go unchanged ("delete" deletes
 //                                           it); prints "released"
+//   other_user import TABLE TITLE           appends a record inside bulk work,
+//                                           which holds the table for writing:
+//                                           prints "importing", waits for a
+//                                           line, ends, prints "imported"
 //
 // Failures print "error ..." and exit with 1.
 #include "table.h"
@@ -95,6 +99,21 @@ int run(int argc, char **argv)
         find(*c, argv[3]);
         c->deleteRecord();
         say("done");
+        return 0;
+    }
+    if (cmd == "import" && argc == 4) {
+        const int64_t entryNo = nextEntryNumber(table);
+        c->beginBulk();
+        c->append();
+        c->setText(kEntryNoField, std::to_string(entryNo));
+        c->setText(kFilterMarkField, "2");
+        c->setText(kTitleField, argv[3]);
+        c->post();
+        say("importing");
+        std::string line;
+        std::getline(std::cin, line);
+        c->endBulk();
+        say("imported");
         return 0;
     }
     if (cmd == "hold" && argc == 4) {

@@ -4,6 +4,7 @@
 // here is never touched.
 #include "test_list_page_fixture.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #ifdef QB_OTHER_USER
@@ -168,6 +169,34 @@ TEST_F(OtherUserTest, ARecordHeldElsewhereBecomesEditableWhenLetGoAndShowsWhatWa
     EXPECT_FALSE(list->FollowOtherUsers());
     EXPECT_FALSE(record->IsRecordInUse);
     EXPECT_EQ(Shown(), "Grape");
+}
+
+TEST_F(OtherUserTest, NothingWaitsWhileAnotherProgramHoldsTheTableForWriting)
+{
+    const qint64 pear = Add("Pear");
+    SortBy("TITLE");
+    list->SelectLetter('P');
+    QProcess holder;
+    Hold(holder, pear);
+    record->ShowRecord(0);
+    ASSERT_TRUE(record->IsRecordInUse);
+    Release(holder, ""); // let go, and at once another program imports
+    QProcess importer;
+    importer.start(QB_OTHER_USER, {"import", QString::fromStdString(TablePath()), "Plum"});
+    ASSERT_TRUE(importer.waitForReadyRead(10000));
+    ASSERT_EQ(importer.readLine().trimmed(), "importing");
+
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(list->FollowOtherUsers());
+    EXPECT_LT(t.elapsed(), 500) << "the check waited for the import";
+    EXPECT_TRUE(record->IsRecordInUse) << "looked at again once the table is free";
+
+    importer.write("\n");
+    ASSERT_TRUE(importer.waitForFinished(10000));
+    EXPECT_TRUE(list->FollowOtherUsers());
+    EXPECT_FALSE(record->IsRecordInUse);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Pear", "Plum"}));
 }
 
 TEST_F(OtherUserTest, ARecordDeletedElsewhereWhileShownSaysSoAndGivesWayToItsNeighbour)

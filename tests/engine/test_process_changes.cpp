@@ -91,13 +91,16 @@ TEST(ChangedByOthers, DoesNotWaitWhileAnotherProcessHoldsTheTableForWriting)
     ASSERT_EQ(line, "ready");
     ASSERT_TRUE(writer.readLine(line)); // its first post is in
     const auto t0 = std::chrono::steady_clock::now();
+    bool looked = true;
     for (int i = 0; i < 20; ++i)
-        EXPECT_FALSE(view->changedByOthers());
+        EXPECT_FALSE(view->changedByOthers(&looked));
+    EXPECT_FALSE(looked);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
 
     // The writer dies mid-work: its posts are taken in at the next look.
     writer.kill(SIGKILL);
     writer.wait();
-    EXPECT_TRUE(view->changedByOthers());
+    EXPECT_TRUE(view->changedByOthers(&looked));
+    EXPECT_TRUE(looked);
     EXPECT_GT(view->recordCount(), 0u);
 }
