@@ -549,6 +549,9 @@ void TListPageLogic::Synchronise()
             k = qint64(rc.position());
     } catch (const EngineError &) {
     }
+    // A record another user deleted: the one that took its place.
+    if (record_.IsRecordDeleted && k == ViewCount())
+        k = std::clamp<qint64>(record_.RecordPosition - 1, 0, std::max<qint64>(ViewCount() - 1, 0));
     const qint64 rows = RowCount();
     FirstRow = (k / rows) * rows;
     SetBusy(false);

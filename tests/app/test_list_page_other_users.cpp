@@ -224,10 +224,22 @@ TEST_F(OtherUserTest, ARecordDeletedElsewhereWhileShownSaysSoAndGivesWayToItsNei
     EXPECT_EQ(list->SelectedRow, -1);
     EXPECT_TRUE(list->NextEnabled());
 
-    // Next goes to the record that took its place, not past it.
+    // Synchronise goes to the record that took its place, and so does Next
+    // (not past it).
+    list->Synchronise();
+    EXPECT_EQ(Shown(), "Lime");
+    EXPECT_EQ(list->SelectedRow, 0);
+    QProcess again;
+    record->ShowRecord(1); // lets go of Lime
+    Hold(again, lemon + 1);
+    record->ShowRecord(0);
+    ASSERT_TRUE(record->IsRecordInUse);
+    Release(again, "delete");
+    list->FollowOtherUsers();
+    ASSERT_TRUE(record->IsRecordDeleted);
     list->NextRecord();
     EXPECT_FALSE(record->IsRecordDeleted);
-    EXPECT_EQ(Shown(), "Lime");
+    EXPECT_EQ(Shown(), "Lychee");
     EXPECT_EQ(record->RecordPosition, 1);
     EXPECT_EQ(record->StatusText(), "Read/Write Access");
 }

@@ -120,7 +120,7 @@ TEST_F(OtherUserWindowTest, AnotherUsersRecordsAppearMoveAndGoWhileTheEditedReco
     EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join(" | ").toStdString();
 }
 
-TEST_F(OtherUserWindowTest, TheCheckWaitsWhileAMenuOrADialogIsOpen)
+TEST_F(OtherUserWindowTest, TheCheckWaitsWhileADialogOrTableWideWorkIsUnderWay)
 {
     app::TForm3 *w = Start();
     ASSERT_NE(w, nullptr);
