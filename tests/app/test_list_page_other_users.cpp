@@ -199,6 +199,31 @@ TEST_F(OtherUserTest, NothingWaitsWhileAnotherProgramHoldsTheTableForWriting)
     EXPECT_EQ(Titles(), (std::vector<std::string>{"Pear", "Plum"}));
 }
 
+TEST_F(OtherUserTest, InReadOnlyModeTheShownRecordFollowsWhatOthersStore)
+{
+    const qint64 quince = Add("Quince");
+    Add("Quinoa");
+    SortBy("TITLE");
+    auto &s = qb::store::Settings();
+    s.PublicAccess = 2;
+    s.SharedDataDir = s.DatabaseDir;
+    ASSERT_TRUE(TRecordPageLogic::ReadOnlyMode());
+    list->SelectLetter('Q');
+    record->ShowRecord(0);
+    ASSERT_EQ(record->StatusText(), "Read Only Access");
+
+    Other({"retitle", QString::number(quince), "Quincunx"});
+    EXPECT_TRUE(list->FollowOtherUsers());
+    EXPECT_EQ(Shown(), "Quincunx");
+    EXPECT_EQ(record->RecordPosition, 1);
+    EXPECT_EQ(record->StatusText(), "Read Only Access");
+
+    Other({"delete", QString::number(quince)});
+    EXPECT_TRUE(list->FollowOtherUsers());
+    EXPECT_EQ(record->StatusText(), "Record Deleted by Another User");
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Quinoa"});
+}
+
 TEST_F(OtherUserTest, ARecordDeletedElsewhereWhileShownSaysSoAndGivesWayToItsNeighbour)
 {
     Add("Kiwi");
