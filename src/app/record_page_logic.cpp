@@ -45,6 +45,7 @@ const char *const kStatusReadOnly = "Read Only Access";
 const char *const kStatusRecordInUse = "Read Only Access - Record In Use";
 const char *const kStatusDamagedRecord = "Read Only Access - Damaged Record";
 const char *const kStatusReadWrite = "Read/Write Access";
+const char *const kStatusDeletedRecord = "Record Deleted by Another User";
 
 namespace {
 
@@ -158,7 +159,7 @@ bool TRecordPageLogic::OpenTable()
     store::TTableSet *set = &tables_;
     Table1.AfterInsert = [set](Cursor &c) { store::NextEntryNumber(set->Catalog, c, set->RecordTable.TableName); };
     RecordPosition = 0;
-    IsNewRecord = IsRecordInUse = IsRecordDamaged = false;
+    IsNewRecord = IsRecordInUse = IsRecordDamaged = IsRecordDeleted = false;
     IsSettled = true;
     if (!store::OpenWithRetries(Table1, messages_))
         return false;
@@ -220,6 +221,7 @@ void TRecordPageLogic::ShowRecord(qint64 n)
     CancelTable1();
     IsRecordInUse = false;
     IsRecordDamaged = false;
+    IsRecordDeleted = false;
     IsNewRecord = false;
     const qint64 c = ViewCount();
     if (c0 < c)
@@ -258,8 +260,10 @@ void TRecordPageLogic::LoadWithPosition(qint64 position)
         if (!ReadOnlyMode()) {
             try {
                 c.edit();
-            } catch (const EngineError &) {
+            } catch (const EngineError &e) {
                 IsRecordInUse = true;
+                // Deleted by another user between the list's read and now.
+                IsRecordDeleted = e.code() == engine::ErrorCode::NotFound;
             }
         }
         bool damaged = !LoadControls(Table1);
@@ -630,6 +634,11 @@ void TRecordPageLogic::ReshowCurrent()
 {
     if (IsNewRecord || RecordPosition <= 0 || !Table1.Active())
         return;
+    if (IsRecordDeleted) {
+        // The record that took its place, or the one before it at the end.
+        ShowRecord(std::max<qint64>(0, std::min(RecordPosition - 1, ViewCount() - 1)));
+        return;
+    }
     try {
         if (!Table1.Cursor().hasRecord())
             return;
@@ -655,7 +664,7 @@ TRecordButtons TRecordPageLogic::Buttons() const
     b.FieldsEnabled = !locked;
     b.Undo = b.Delete = b.ReplaceTemplate = !locked;
     // A damaged record may still be deleted (as its message advises).
-    if (IsRecordDamaged && !readOnly)
+    if (IsRecordDamaged && !readOnly && !IsRecordDeleted)
         b.Delete = true;
     b.Paste = !locked && CopyBufferFilled;
     return b;
@@ -665,6 +674,8 @@ QString TRecordPageLogic::StatusText() const
 {
     if (IsNewRecord)
         return QString::fromLatin1(kStatusNewRecord);
+    if (IsRecordDeleted)
+        return QString::fromLatin1(kStatusDeletedRecord);
     if (ReadOnlyMode())
         return QString::fromLatin1(kStatusReadOnly);
     if (IsRecordDamaged)
@@ -672,6 +683,66 @@ QString TRecordPageLogic::StatusText() const
     if (IsRecordInUse)
         return QString::fromLatin1(kStatusRecordInUse);
     return QString::fromLatin1(kStatusReadWrite);
+}
+
+// ---------------------------------------------------------------- other users
+
+void TRecordPageLogic::FollowOtherUsers(bool tableChanged)
+{
+    if (!Table1.Active() || IsNewRecord || RecordPosition <= 0 || IsRecordDeleted)
+        return;
+    Cursor &c = Table1.Cursor();
+    try {
+        if (c.state() != Cursor::State::Browse || !c.hasRecord())
+            return; // locked here: nobody else can have changed it
+        const bool readOnly = ReadOnlyMode();
+        if (IsRecordInUse && !IsRecordDamaged && !readOnly) {
+            // Asked every time: the holder may let go without storing anything.
+            try {
+                c.edit(); // takes the lock and reads the record as stored
+            } catch (const EngineError &e) {
+                if (e.code() == engine::ErrorCode::NotFound)
+                    MarkDeleted();
+                return;
+            }
+            IsRecordInUse = false;
+            ReloadFromTable1();
+            return;
+        }
+        if (!tableChanged || !(readOnly || IsRecordInUse))
+            return;
+        c.refresh();
+        if (c.isDeleted())
+            MarkDeleted();
+        else if (!IsRecordDamaged)
+            ReloadFromTable1();
+    } catch (const EngineError &) {
+        // Looked at again at the next check.
+    }
+}
+
+void TRecordPageLogic::ReloadFromTable1()
+{
+    if (!LoadControls(Table1)) {
+        CancelTable1();
+        IsRecordInUse = IsRecordDamaged = true;
+    }
+    try {
+        RecordLetter = LetterOfTable1();
+    } catch (const EngineError &) {
+        RecordLetter = 0;
+    }
+    controls_.ControlsLoaded();
+    loaded_ = CurrentValues();
+    IsSettled = false;
+    Changed();
+}
+
+void TRecordPageLogic::MarkDeleted()
+{
+    IsRecordDeleted = true;
+    IsRecordInUse = true; // read-only: nothing is written to a record that is gone
+    Changed();
 }
 
 // ---------------------------------------------------------------- commands
