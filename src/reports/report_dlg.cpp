@@ -3,6 +3,7 @@
 #include "filter_list.h"
 #include "messages.h"
 #include "print_document.h"
+#include "print_status.h"
 #include "report_pages.h"
 #include "settings.h"
 #include "tables.h"
@@ -871,10 +872,16 @@ void TReportForm::Start()
         return;
     }
     running_ = true;
-    Label1->setText(QStringLiteral("Printing Report Page"));
+    // The report's own status format from here on; %p is the first page
+    // while it is made, then the last page finished.
+    status_.Format = kReportStatusFormat;
+    status_.Line0 = QStringLiteral("Printing Report Page");
+    status_.Page = 1;
+    ShowStatus();
     QApplication::processEvents();
     const bool ok = run_([this](int page) {
-        Label1->setText(QStringLiteral("Printing Page %1\nPrinting Report Page\n").arg(page));
+        status_.Page = page;
+        ShowStatus();
         QApplication::processEvents();
         return !cancelRequested_;
     });
@@ -882,13 +889,13 @@ void TReportForm::Start()
     finished_ = true;
     cancelled_ = cancelRequested_ || !ok;
     BitBtn1->setText(QStringLiteral("OK"));
-    if (cancelled_) {
-        Label1->setText(QStringLiteral("\nReport Canceled!"));
-    } else {
-        Label1->setText(QStringLiteral("\nReport Completed!"));
+    status_.Format = cancelled_ ? QStringLiteral("\rReport Canceled!") : QStringLiteral("\rReport Completed!");
+    ShowStatus();
+    if (!cancelled_)
         Timer1->start();
-    }
 }
+
+void TReportForm::ShowStatus() { Label1->setText(status_.Text()); }
 
 // ------------------------------------------------------------------ TPreviewForm
 

@@ -5,6 +5,7 @@
 
 #include "report_def.h"
 #include "report_source.h"
+#include "print_status.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -48,6 +49,8 @@ using TPrinterChooser = std::function<bool(QPrinter &printer, QWidget *parent)>;
 TPrinterChooser &PrinterChooser();
 // True when a printer or a PDF file can be printed to (on Linux always).
 bool CanPrint();
+// The status format of a report run.
+inline const QString kReportStatusFormat = QStringLiteral("Printing Page %p\r%0\r%1");
 inline const QString kNoPrinterMessage =
     QStringLiteral("No printers installed on your system! Cannot perform this function.");
 
@@ -159,12 +162,18 @@ public:
     QPushButton *BitBtn1 = nullptr;
     QTimer *Timer1 = nullptr;
 
+    // The status text while the report runs: %p the page, %0 and %1 the
+    // two status lines.
+    const print::TPrintStatus &Status() const { return status_; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void Start();
+    void ShowStatus();
     TRun run_;
+    print::TPrintStatus status_;
     bool started_ = false, running_ = false, finished_ = false, cancelRequested_ = false, cancelled_ = false;
 };
 

@@ -157,6 +157,39 @@ TEST_F(ReportWindowTest, PreviewShowsThePagesAndACancelledOneLeavesNoWorkFile)
     }
 }
 
+// The print run's status window shows the engine's status text: the page
+// and the status line while it runs, then the end.
+TEST_F(ReportWindowTest, PrintStatusShowsThePageWhileItRunsAndCancelStopsIt)
+{
+    const QString pdf = dir.filePath("status.pdf");
+    PrinterChooser() = [pdf](QPrinter &printer, QWidget *) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    def.Columns = {MakeColumn(0, 200), MakeColumn(5, 100)};
+    for (bool cancel : {false, true}) {
+        TReportDlg dialog(def, context, messages);
+        QStringList seen;
+        dialog.OnStatusWindow = [&](TReportForm &status) {
+            auto *timer = new QTimer(&status);
+            QObject::connect(timer, &QTimer::timeout, &status, [&status, &seen, cancel] {
+                const QString text = status.Label1->text();
+                if (seen.isEmpty() || seen.last() != text)
+                    seen << text;
+                if (cancel && (text.startsWith("Printing Page 2") || text.contains("Report Canceled!")))
+                    status.CancelClick();
+            });
+            timer->start(0);
+        };
+        dialog.PrintClick();
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_TRUE(seen.contains("Printing Page 2\nPrinting Report Page\n")) << seen.join("|").toStdString();
+        EXPECT_EQ(seen.last(), cancel ? "\nReport Canceled!" : "\nReport Completed!");
+    }
+    PrinterChooser() = nullptr;
+}
+
 TEST_F(ReportWindowTest, SavedTemplatesRefuseUsedNamesAndLoadBackIntoTheWindow)
 {
     def.Columns = {MakeColumn(0, 200)};
