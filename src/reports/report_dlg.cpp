@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDialog>
 #include <QGridLayout>
@@ -217,11 +218,7 @@ TReportDlg::TReportDlg(TReportRec &current, TReportContext context, store::TMess
             return std::nullopt;
         return name;
     };
-    ShowPreview = [this](const QString &path) {
-        TPreviewForm preview(path, this);
-        preview.ShowHelp = ShowHelp;
-        preview.exec();
-    };
+    ShowPreview = [](TPreviewForm &preview) { preview.exec(); };
 
     DefToWindow();
     SetPage(0);
@@ -702,16 +699,48 @@ void TReportDlg::Run(bool preview)
         printer->setFullPage(true);
         printer->setPageLayout(ReportPageLayout(current_));
     }
-    std::unique_ptr<print::TPagePlayer> player = printer ? std::make_unique<print::TPagePlayer>(*printer) : nullptr;
     bool outputFailed = false;
     TReportContext context = context_;
+    if (preview) {
+        // The preview makes the pages while it is open: the first shows as
+        // soon as it is written.
+        TPreviewForm form(
+            guard.Path,
+            [&](const std::function<bool(int)> &pageDone, const std::function<void()> &working) {
+                try {
+                    RunReportJob(
+                        current_, context,
+                        [&](const QPicture &page) {
+                            if (!writer->Add(page))
+                                outputFailed = true;
+                        },
+                        [&](int page) { return !outputFailed && pageDone(page); }, QString(), working);
+                } catch (const engine::EngineError &e) {
+                    messages_.Error(QString::fromStdString(e.what()));
+                    return false;
+                }
+                return !outputFailed;
+            },
+            this);
+        form.ShowHelp = ShowHelp;
+        if (ShowPreview)
+            ShowPreview(form);
+        if (!writer->Close())
+            outputFailed = true;
+        if (outputFailed)
+            messages_.Error(QStringLiteral("The report's pages could not be written."));
+        // Columns the fitting rule dropped are gone from the window too.
+        DefToWindow();
+        return;
+    }
+    std::unique_ptr<print::TPagePlayer> player = printer ? std::make_unique<print::TPagePlayer>(*printer) : nullptr;
     TReportForm status(
         [&](const std::function<bool(int)> &pageDone) {
             try {
                 RunReportJob(
                     current_, context,
                     [&](const QPicture &page) {
-                        if (player ? !player->Add(page) : !writer->Add(page))
+                        if (!player->Add(page))
                             outputFailed = true;
                     },
                     [&](int page) { return !outputFailed && pageDone(page); });
@@ -727,15 +756,10 @@ void TReportDlg::Run(bool preview)
     status.exec();
     if (player && !player->Finish())
         outputFailed = true;
-    if (writer && !writer->Close())
-        outputFailed = true;
     if (outputFailed)
-        messages_.Error(preview ? QStringLiteral("The report's pages could not be written.")
-                                : QStringLiteral("The report could not be printed."));
+        messages_.Error(QStringLiteral("The report could not be printed."));
     // Columns the fitting rule dropped are gone from the window too.
     DefToWindow();
-    if (preview && !status.Cancelled() && !outputFailed && ShowPreview)
-        ShowPreview(guard.Path);
 }
 
 void TReportDlg::SaveClick()
@@ -903,10 +927,22 @@ class TPreviewForm::TPages {
 public:
     explicit TPages(const QString &path) : reader(path) {}
     TPageFileReader reader;
+    QElapsedTimer events; // since window events were last let through
 };
 
 TPreviewForm::TPreviewForm(const QString &workFile, QWidget *parent)
     : QDialog(parent), pages_(std::make_unique<TPages>(workFile))
+{
+    Build();
+}
+
+TPreviewForm::TPreviewForm(const QString &workFile, TRun run, QWidget *parent)
+    : QDialog(parent), pages_(std::make_unique<TPages>(workFile)), run_(std::move(run))
+{
+    Build();
+}
+
+void TPreviewForm::Build()
 {
     setWindowTitle(QStringLiteral("Report Preview Window"));
     resize(900, 700);
@@ -936,6 +972,8 @@ TPreviewForm::TPreviewForm(const QString &workFile, QWidget *parent)
     PageLabel = new QLabel(QStringLiteral("Page 1 of 1"), this);
     bar->addWidget(PageLabel);
     bar->addStretch();
+    SBStop = button(QStringLiteral("&Stop"), QStringLiteral("Stop The Report"));
+    SBStop->setVisible(bool(run_));
     SBPrint = button(QStringLiteral("&Print"), QStringLiteral("Print"));
     SBDone = button(QStringLiteral("&Close"), QStringLiteral("Close This Window"));
     SpeedButton1 = button(QStringLiteral("&Help"), QStringLiteral("Help"));
@@ -946,6 +984,10 @@ TPreviewForm::TPreviewForm(const QString &workFile, QWidget *parent)
     view_ = new QLabel;
     scroll_->setWidget(view_);
     layout->addWidget(scroll_, 1);
+    StatusLabel = new QLabel(this);
+    StatusLabel->setVisible(bool(run_));
+    layout->addWidget(StatusLabel);
+    connect(SBStop, &QPushButton::clicked, this, &TPreviewForm::StopClick);
 
     connect(SBZoomIn, &QPushButton::clicked, this, [this] { SetZoom(zoom_ * 1.25); });
     connect(SBZoomOut, &QPushButton::clicked, this, [this] { SetZoom(zoom_ / 1.25); });
@@ -986,6 +1028,86 @@ TPreviewForm::~TPreviewForm()
 
 int TPreviewForm::PageCount() const { return pages_->reader.PageCount(); }
 
+void TPreviewForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (run_ && !started_) {
+        started_ = true;
+        QTimer::singleShot(0, this, &TPreviewForm::StartRun);
+    }
+}
+
+void TPreviewForm::StartRun()
+{
+    if (stopRequested_) {
+        cancelled_ = true;
+        return;
+    }
+    running_ = true;
+    SBPrint->setEnabled(false);
+    status_.Format = QStringLiteral("%0 %p");
+    status_.Line0 = QStringLiteral("Printing Report Page");
+    status_.Page = 1;
+    StatusLabel->setText(status_.Text());
+    Redraw();
+    pages_->events.start();
+    const bool ok = run_([this](int page) { return PageWritten(page); }, [this] { Working(); });
+    running_ = false;
+    failed_ = !ok;
+    cancelled_ = stopRequested_ || !ok;
+    pages_->reader.Refresh();
+    SBStop->setVisible(false);
+    SBPrint->setEnabled(PageCount() > 0);
+    status_.Format = cancelled_ ? QStringLiteral("Report Canceled!") : QStringLiteral("Report Completed!");
+    StatusLabel->setText(status_.Text());
+    ShowPageState();
+    if (!shownPage_)
+        Redraw();
+    // A run that failed before its first page leaves nothing to look at.
+    if (failed_ && PageCount() == 0 && isVisible())
+        QDialog::done(QDialog::Rejected);
+}
+
+bool TPreviewForm::PageWritten(int page)
+{
+    pages_->reader.Refresh();
+    status_.Page = page + 1;
+    StatusLabel->setText(status_.Text());
+    if (!shownPage_)
+        SetPage(page_);
+    else
+        ShowPageState();
+    QApplication::processEvents();
+    pages_->events.restart();
+    return !stopRequested_;
+}
+
+void TPreviewForm::Working()
+{
+    // The window stays served while a page is being made.
+    if (pages_->events.elapsed() < 25)
+        return;
+    QApplication::processEvents();
+    pages_->events.restart();
+}
+
+void TPreviewForm::StopClick()
+{
+    if (running_)
+        stopRequested_ = true;
+}
+
+void TPreviewForm::done(int result)
+{
+    // Closing the window stops a run; the run ends after the page in hand
+    // and the window's loop returns then.
+    if (running_)
+        stopRequested_ = true;
+    else if (run_ && !started_)
+        stopRequested_ = true;
+    QDialog::done(result);
+}
+
 void TPreviewForm::SetZoom(double percent)
 {
     zoom_ = std::clamp(percent, 5.0, 800.0);
@@ -996,11 +1118,16 @@ void TPreviewForm::SetZoom(double percent)
 void TPreviewForm::SetPage(int page)
 {
     page_ = std::clamp(page, 1, std::max(1, PageCount()));
+    ShowPageState();
+    Redraw();
+}
+
+void TPreviewForm::ShowPageState()
+{
     PageEdit->setText(QString::number(page_));
     PageLabel->setText(QStringLiteral("Page %1 of %2").arg(page_).arg(std::max(1, PageCount())));
     SBPrevPage->setEnabled(page_ > 1);
     SBNextPage->setEnabled(page_ < PageCount());
-    Redraw();
 }
 
 void TPreviewForm::ZoomPageWidth()
@@ -1022,10 +1149,11 @@ void TPreviewForm::ZoomWholePage()
 void TPreviewForm::Redraw()
 {
     if (!pages_->reader.Ok() || PageCount() == 0) {
-        view_->setText(QStringLiteral("No pages"));
+        view_->setText(running_ ? QStringLiteral("Printing Report Page...") : QStringLiteral("No pages"));
         view_->adjustSize();
         return;
     }
+    shownPage_ = true;
     const QSizeF paper = pages_->reader.Layout().fullRect(QPageLayout::Inch).size();
     const double scale = zoom_ / 100.0;
     const QSize pageSize(int(paper.width() * logicalDpiX() * scale), int(paper.height() * logicalDpiY() * scale));

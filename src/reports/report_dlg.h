@@ -74,8 +74,9 @@ public:
     TShowHelp ShowHelp;
     // The template name asked for by Save (a test may answer it).
     std::function<std::optional<QString>()> AskTemplateName;
-    // Shows the preview window on the work file (a test may replace it).
-    std::function<void(const QString &workFile)> ShowPreview;
+    // Runs the preview window, which makes the report's pages while it is
+    // open (modal; a test may replace it).
+    std::function<void(class TPreviewForm &)> ShowPreview;
     // The run's status window, when it was created (for tests).
     std::function<void(class TReportForm &)> OnStatusWindow;
 
@@ -182,7 +183,22 @@ class TPreviewForm : public QDialog {
     Q_OBJECT
 public:
     TPreviewForm(const QString &workFile, QWidget *parent = nullptr);
+    // A preview of a report that is still being made: `run` writes the pages
+    // to the work file, calling `pageDone` after each (false stops it after
+    // that page) and `working` between records. It starts when the window is
+    // first shown; the first page shows as soon as it is written, later ones
+    // join the page count while the user looks at it. "&Stop" or closing the
+    // window stops the run. The window must outlive the run (exec() does).
+    using TRun = std::function<bool(const std::function<bool(int page)> &pageDone,
+                                    const std::function<void()> &working)>;
+    TPreviewForm(const QString &workFile, TRun run, QWidget *parent = nullptr);
     ~TPreviewForm() override;
+    bool Running() const { return running_; }
+    // The run ended before its last page (stopped, closed or failed).
+    bool Cancelled() const { return cancelled_; }
+    bool Failed() const { return failed_; }
+    void StopClick();
+    void done(int result) override;
     void SetZoom(double percent);
     void SetPage(int page);
     void ZoomPageWidth();
@@ -197,16 +213,30 @@ public:
     QLabel *PageLabel = nullptr;
     QPushButton *SBZoomIn = nullptr, *SBZoomOut = nullptr, *SBZoomPageWidth = nullptr, *SBZoomPage = nullptr,
                 *SBPrevPage = nullptr, *SBNextPage = nullptr, *SBPrint = nullptr, *SBDone = nullptr,
-                *SpeedButton1 = nullptr;
+                *SpeedButton1 = nullptr, *SBStop = nullptr;
+    // The run's status (hidden when there is no run).
+    QLabel *StatusLabel = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void Build();
     void Redraw();
+    void ShowPageState();
+    void StartRun();
+    bool PageWritten(int page);
+    void Working();
     class TPages;
     std::unique_ptr<TPages> pages_;
     QScrollArea *scroll_ = nullptr;
     QLabel *view_ = nullptr;
     double zoom_ = 100;
     int page_ = 1;
+    TRun run_;
+    print::TPrintStatus status_;
+    bool started_ = false, running_ = false, stopRequested_ = false, cancelled_ = false, failed_ = false;
+    bool shownPage_ = false; // a page has been drawn
 };
 
 // The whole Print Report command: the report window for the record table's

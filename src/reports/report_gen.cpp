@@ -150,6 +150,8 @@ private:
         if (!source_.Next())
             return false;
         ++recordsRead_;
+        if (options_.Working)
+            options_.Working();
         return true;
     }
 

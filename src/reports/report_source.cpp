@@ -168,7 +168,8 @@ namespace qb::reports {
 
 TReportRunResult RunReportJob(TReportRec &def, const TReportContext &context,
                               const std::function<void(const QPicture &)> &sink,
-                              const std::function<bool(int page)> &pageDone, const QString &dateText)
+                              const std::function<bool(int page)> &pageDone, const QString &dateText,
+                              const std::function<void()> &working)
 {
     std::vector<TColumnField> fields = ReportFields(def, context.Fields, context.Labels);
     TTableSource source(context.TablePath, context.Tag, context.FilterState, def,
@@ -179,6 +180,7 @@ TReportRunResult RunReportJob(TReportRec &def, const TReportContext &context,
     options.OneRecord = context.OneRecord;
     options.DateText = dateText;
     options.PageDone = pageDone;
+    options.Working = working;
     return RunListReport(doc, def, fields, source, options);
 }
 

@@ -73,8 +73,11 @@ struct TReportContext {
 // `sink`, then `pageDone` (false cancels). Columns whose fields the table
 // lacks, and columns the fitting rule drops, leave `def`. Throws
 // engine::EngineError when the table cannot be read.
+// `working` (when set) is called after every record read, so that a caller
+// on the window thread can let events through inside a long page.
 TReportRunResult RunReportJob(TReportRec &def, const TReportContext &context,
                               const std::function<void(const QPicture &)> &sink,
-                              const std::function<bool(int page)> &pageDone, const QString &dateText = {});
+                              const std::function<bool(int page)> &pageDone, const QString &dateText = {},
+                              const std::function<void()> &working = {});
 
 } // namespace qb::reports

@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QDataStream>
 #include <gtest/gtest.h>
 
 using namespace qb::reports;
@@ -229,6 +230,51 @@ TEST(ReportPages, WorkFileGivesBackEveryPageAndItsPaper)
     EXPECT_EQ(reader.PageCount(), r.Pages);
     EXPECT_EQ(reader.Layout().orientation(), QPageLayout::Landscape);
     EXPECT_FALSE(reader.Page(r.Pages - 1).isNull());
+}
+
+// The preview reads the work file while the report still writes it: a
+// reader opened after the first page follows each page written whole, and a
+// page only partly on disk waits for its end.
+TEST(ReportPages, ReaderFollowsAFileStillBeingWritten)
+{
+    QTemporaryDir dir;
+    TReportRec def;
+    const QString path = dir.filePath("temp$$$.rpt");
+    TPageFileWriter writer(path, ReportPageLayout(def));
+    TPageFileReader early(path);
+    ASSERT_TRUE(early.Ok()) << "the paper is on disk before any page";
+    EXPECT_EQ(early.PageCount(), 0);
+    TPrintDocument doc(ReportPageLayout(def));
+    QList<QPicture> made;
+    doc.PageSink = [&](const QPicture &page) { made.append(page); };
+    for (int i = 0; i < 3; ++i) {
+        doc.PrintCentered(QStringLiteral("Page %1").arg(i + 1));
+        doc.EndCurrentPage();
+    }
+    ASSERT_EQ(made.size(), 3);
+    ASSERT_TRUE(writer.Add(made[0]));
+    TPageFileReader reader(path);
+    EXPECT_EQ(reader.PageCount(), 1);
+    ASSERT_TRUE(writer.Add(made[1]));
+    EXPECT_EQ(reader.Refresh(), 2);
+    EXPECT_EQ(early.Refresh(), 2);
+    EXPECT_EQ(reader.Page(1).size(), made[1].size());
+    // Half a page block on disk: not a page yet.
+    QByteArray block;
+    {
+        QDataStream out(&block, QIODevice::WriteOnly);
+        out << QByteArray(made[2].data(), qsizetype(made[2].size()));
+    }
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::Append));
+    raw.write(block.left(block.size() / 2));
+    raw.flush();
+    EXPECT_EQ(reader.Refresh(), 2);
+    raw.write(block.mid(block.size() / 2));
+    raw.close();
+    EXPECT_EQ(reader.Refresh(), 3);
+    EXPECT_EQ(reader.Page(2).size(), made[2].size());
+    writer.Close();
 }
 
 // A report of 1,000 records of the program's table written to a PDF file.

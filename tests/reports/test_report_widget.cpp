@@ -102,56 +102,89 @@ TEST_F(ReportWindowTest, PrintNarrowsTheColumnsAndDropsTheOnesPastTheMargin)
     PrinterChooser() = nullptr;
 }
 
-TEST_F(ReportWindowTest, PreviewShowsThePagesAndACancelledOneLeavesNoWorkFile)
+// The preview is open while the report is made: its first page shows before
+// the run ends and the page count grows behind it. Stop ends the run and
+// keeps the pages made; closing the window ends it too. The work file is
+// gone in every case once the preview has closed.
+TEST_F(ReportWindowTest, PreviewShowsTheFirstPageWhileTheReportRuns)
 {
+    const std::string big = dir.filePath("big.dbf").toStdString();
+    MakeReportTable(big, 3000);
+    context.TablePath = big;
     def.Columns = {MakeColumn(0, 200), MakeColumn(5, 100), MakeColumn(22, 200)};
     def.Title = "Preview";
+    enum class Action { Watch, Stop, Close };
     struct Case {
-        bool cancel;
-    } cases[] = {{false}, {true}};
+        Action action;
+    } cases[] = {{Action::Watch}, {Action::Stop}, {Action::Close}};
+    int fullCount = 0;
     for (const Case &c : cases) {
         TReportDlg dialog(def, context, messages);
-        bool previewed = false;
+        int firstCount = -1;
+        bool runningAtFirst = false, shownAtFirst = false;
+        QString firstLabel, status;
         int pages = 0;
-        dialog.ShowPreview = [&](const QString &work) {
-            previewed = true;
-            EXPECT_TRUE(QFile::exists(work));
-            TPreviewForm preview(work);
-            pages = preview.PageCount();
-            EXPECT_EQ(preview.PageLabel->text(), QStringLiteral("Page 1 of %1").arg(pages));
-            preview.SetPage(2);
-            EXPECT_EQ(preview.PageEdit->text(), "2");
-            preview.ZoomEdit->setText("150");
-            emit preview.ZoomEdit->editingFinished();
-            EXPECT_DOUBLE_EQ(preview.Zoom(), 150);
-            preview.ZoomEdit->setText("abc");
-            emit preview.ZoomEdit->editingFinished();
-            EXPECT_DOUBLE_EQ(preview.Zoom(), 150);
-            const QString shots = qEnvironmentVariable("QB_REPORT_SHOTS");
-            if (!shots.isEmpty()) {
-                preview.resize(900, 700);
-                preview.show();
-                preview.ZoomWholePage();
-                preview.grab().save(shots + "/report_preview.png");
-            }
-        };
-        dialog.OnStatusWindow = [&](TReportForm &status) {
-            if (!c.cancel)
-                return;
-            auto *timer = new QTimer(&status);
-            QObject::connect(timer, &QTimer::timeout, &status, [&status] {
-                // Cancel while pages are made; then the OK button closes
-                // the window, which stays open after a cancel.
-                if (status.Label1->text().startsWith("Printing Page")
-                    || status.Label1->text().contains("Report Canceled!"))
-                    status.CancelClick();
+        bool cancelled = false, running = true;
+        dialog.ShowPreview = [&](TPreviewForm &preview) {
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &preview, [&] {
+                if (firstCount < 0 && preview.PageCount() > 0) {
+                    firstCount = preview.PageCount();
+                    runningAtFirst = preview.Running();
+                    firstLabel = preview.PageLabel->text();
+                    shownAtFirst = preview.isVisible();
+                    if (c.action == Action::Stop)
+                        preview.SBStop->click();
+                    else if (c.action == Action::Close)
+                        preview.SBDone->click();
+                }
+                if (firstCount > 0 && !preview.Running() && preview.isVisible()) {
+                    if (c.action != Action::Watch) {
+                        preview.SBDone->click();
+                        return;
+                    }
+                    preview.SetPage(2);
+                    EXPECT_EQ(preview.PageEdit->text(), "2");
+                    preview.ZoomEdit->setText("150");
+                    emit preview.ZoomEdit->editingFinished();
+                    EXPECT_DOUBLE_EQ(preview.Zoom(), 150);
+                    preview.ZoomEdit->setText("abc");
+                    emit preview.ZoomEdit->editingFinished();
+                    EXPECT_DOUBLE_EQ(preview.Zoom(), 150);
+                    const QString shots = qEnvironmentVariable("QB_REPORT_SHOTS");
+                    if (!shots.isEmpty() && c.action == Action::Watch) {
+                        preview.resize(900, 700);
+                        preview.ZoomWholePage();
+                        preview.grab().save(shots + "/report_preview.png");
+                    }
+                    preview.SBDone->click();
+                }
             });
-            timer->start(0);
+            poll.start(0);
+            preview.exec();
+            pages = preview.PageCount();
+            cancelled = preview.Cancelled();
+            running = preview.Running();
+            status = preview.StatusLabel->text();
+            EXPECT_EQ(preview.PageLabel->text(), QStringLiteral("Page %1 of %2").arg(preview.Page()).arg(pages));
         };
         dialog.PreviewClick();
-        EXPECT_EQ(previewed, !c.cancel);
-        if (!c.cancel) {
-            EXPECT_GT(pages, 2);
+        EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join("|").toStdString();
+        EXPECT_FALSE(running);
+        EXPECT_TRUE(runningAtFirst) << "the first page shows before the run ends";
+        EXPECT_TRUE(shownAtFirst);
+        EXPECT_EQ(firstCount, 1);
+        EXPECT_EQ(firstLabel, "Page 1 of 1");
+        if (c.action == Action::Watch) {
+            fullCount = pages;
+            EXPECT_GT(pages, 20);
+            EXPECT_FALSE(cancelled);
+            EXPECT_EQ(status, "Report Completed!");
+        } else {
+            EXPECT_TRUE(cancelled);
+            EXPECT_GE(pages, 1);
+            EXPECT_LT(pages, fullCount) << "the run stopped early";
+            EXPECT_EQ(status, "Report Canceled!");
         }
         EXPECT_FALSE(QFile::exists(WorkFilePath()));
     }
