@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -89,6 +90,53 @@ QString StyleText(quint8 style)
     if (style & kStyleStrikeOut)
         out += QStringLiteral("Strikeout");
     return out.isEmpty() ? QStringLiteral("Regular") : out;
+}
+
+// The font colours offered, as 0x00BBGGRR.
+struct TNamedColour {
+    const char *Name;
+    qint32 Bgr;
+};
+constexpr TNamedColour kFontColours[] = {
+    {"Black", 0x000000},  {"Maroon", 0x000080}, {"Green", 0x008000}, {"Olive", 0x008080},
+    {"Navy", 0x800000},   {"Purple", 0x800080}, {"Teal", 0x808000},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},    {"Lime", 0x00FF00},  {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00}, {"White", 0xFFFFFF},
+};
+
+QColor ColourOfBgr(qint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+QIcon Swatch(const QColor &colour)
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(colour);
+    QPainter p(&pixmap);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, 13, 13);
+    return QIcon(pixmap);
+}
+
+// A small sheet of paper with lines of text, upright or on its side.
+QPixmap PagePicture(bool landscape)
+{
+    const QSize page = landscape ? QSize(44, 32) : QSize(32, 44);
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    const QRect sheet(QPoint((48 - page.width()) / 2, (48 - page.height()) / 2), page);
+    const int fold = 7;
+    const QPolygon outline({sheet.topLeft(), QPoint(sheet.right() - fold, sheet.top()),
+                            QPoint(sheet.right(), sheet.top() + fold), sheet.bottomRight(), sheet.bottomLeft()});
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawPolygon(outline);
+    p.drawPolyline(QPolygon({QPoint(sheet.right() - fold, sheet.top()),
+                             QPoint(sheet.right() - fold, sheet.top() + fold),
+                             QPoint(sheet.right(), sheet.top() + fold)}));
+    p.setPen(QColor(90, 90, 160));
+    for (int y = sheet.top() + fold + 4; y < sheet.bottom() - 3; y += 4)
+        p.drawLine(sheet.left() + 4, y, sheet.right() - 4, y);
+    return pixmap;
 }
 
 QLineEdit *NumberEdit(QWidget *parent)
@@ -449,8 +497,17 @@ void TReportDlg::BuildPagePage(QWidget *page)
     sizeBox->setToolTip(QStringLiteral("Some Page Sizes may not be accepted by your Printer"));
     layout->addWidget(size, 1, 1);
     auto *orientation = new QVBoxLayout;
+    QWidget *orientationBox = nullptr;
     OrientationRG = RadioGroup(page, orientation, QStringLiteral("Page Orientation"),
-                               {QStringLiteral("Portrait"), QStringLiteral("Landscape")});
+                               {QStringLiteral("Portrait"), QStringLiteral("Landscape")}, &orientationBox);
+    OrientationImage = new QLabel(orientationBox);
+    OrientationImage->setAlignment(Qt::AlignCenter);
+    OrientationImage->setFixedSize(52, 52);
+    static_cast<QVBoxLayout *>(orientationBox->layout())->addWidget(OrientationImage, 0, Qt::AlignHCenter);
+    connect(OrientationRG, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on)
+            ShowOrientation();
+    });
     orientation->addStretch();
     layout->addLayout(orientation, 1, 2);
     connect(SizeRG, &QButtonGroup::idClicked, this, [this] {
@@ -460,6 +517,13 @@ void TReportDlg::BuildPagePage(QWidget *page)
         }
         PaperChanged();
     });
+}
+
+void TReportDlg::ShowOrientation()
+{
+    const bool landscape = OrientationRG->checkedId() == 1;
+    OrientationImage->setPixmap(PagePicture(landscape));
+    OrientationImage->setToolTip(landscape ? QStringLiteral("Landscape") : QStringLiteral("Portrait"));
 }
 
 void TReportDlg::PaperChanged()
@@ -509,10 +573,20 @@ void TReportDlg::BuildFontsPage(QWidget *page)
         layout->addWidget(new QLabel(rows[i].first, page), i, 0);
         layout->addWidget(rows[i].second, i, 1);
     }
+    FontColorCB = new QComboBox(page);
+    FontColorCB->setToolTip(QStringLiteral("Font Color"));
+    for (const TNamedColour &c : kFontColours)
+        FontColorCB->addItem(Swatch(ColourOfBgr(c.Bgr)), QString::fromLatin1(c.Name), int(c.Bgr));
+    layout->addWidget(new QLabel(QStringLiteral("Color:"), page), 3, 0);
+    layout->addWidget(FontColorCB, 3, 1);
+    connect(FontColorCB, &QComboBox::activated, this, [this](int index) {
+        fontColour_ = FontColorCB->itemData(index).toInt();
+        ShowFont();
+    });
     FontBtn = new QPushButton(QStringLiteral("Change Font"), page);
     FontBtn->setAutoDefault(false);
-    layout->addWidget(FontBtn, 3, 1);
-    layout->setRowStretch(4, 1);
+    layout->addWidget(FontBtn, 4, 1);
+    layout->setRowStretch(5, 1);
     connect(FontBtn, &QPushButton::clicked, this, [this] {
         QFont font(fontName_, fontSize_);
         font.setBold(fontStyle_ & kStyleBold);
@@ -536,6 +610,23 @@ void TReportDlg::ShowFont()
     FontEd->setText(fontName_);
     StyleEd->setText(StyleText(fontStyle_));
     SizeEd->setText(QString::number(fontSize_));
+    // A colour of none of the standard ones (from a stored definition) is
+    // offered as it is, so that showing the window never changes it.
+    const qint32 bgr = fontColour_ & 0xFFFFFF;
+    int index = FontColorCB->findData(int(bgr));
+    if (index < 0) {
+        const QColor c = ColourOfBgr(bgr);
+        const QString name = QStringLiteral("Custom (%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+        if (FontColorCB->count() > int(std::size(kFontColours)))
+            FontColorCB->removeItem(FontColorCB->count() - 1);
+        FontColorCB->addItem(Swatch(c), name, int(bgr));
+        index = FontColorCB->count() - 1;
+    }
+    FontColorCB->setCurrentIndex(index);
+    // The name shows in the chosen colour.
+    QPalette p = FontEd->palette();
+    p.setColor(QPalette::Text, ColourOfBgr(bgr));
+    FontEd->setPalette(p);
 }
 
 void TReportDlg::BuildTitlePage(QWidget *page)
@@ -608,6 +699,7 @@ void TReportDlg::DefToWindow()
     Check(GridRG, d.Layout == 1 ? 1 : (d.Grid == 1 ? 1 : 0));
     Check(TotalRG, d.Totals == 1 ? 1 : 0);
     Check(OrientationRG, d.Orientation == 1 ? 1 : 0);
+    ShowOrientation();
     LeftEd->setText(d.LeftMargin);
     RightEd->setText(d.RightMargin);
     TopEd->setText(d.TopMargin);

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QButtonGroup;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -90,7 +91,12 @@ public:
     QLineEdit *LeftEd = nullptr, *RightEd = nullptr, *TopEd = nullptr, *BottomEd = nullptr, *WidthEd = nullptr,
               *HeightEd = nullptr;
     QButtonGroup *SizeRG = nullptr, *OrientationRG = nullptr;
+    // The small portrait or landscape page beside the orientation choice.
+    QLabel *OrientationImage = nullptr;
     QLineEdit *FontEd = nullptr, *StyleEd = nullptr, *SizeEd = nullptr;
+    // The report font's colour: the 16 standard colours, and the stored
+    // colour itself when it is none of them.
+    QComboBox *FontColorCB = nullptr;
     QPushButton *FontBtn = nullptr;
     QLineEdit *TitleEd = nullptr;
     QButtonGroup *TitleRG = nullptr, *PageNumRG = nullptr;
@@ -113,6 +119,7 @@ private:
     void UnitsChanged();
     void PaperChanged();
     void ShowFont();
+    void ShowOrientation();
     void Run(bool preview);
     bool Centimetres() const;
 

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -221,6 +223,47 @@ TEST_F(ReportWindowTest, PrintStatusShowsThePageWhileItRunsAndCancelStopsIt)
         EXPECT_EQ(seen.last(), cancel ? "\nReport Canceled!" : "\nReport Completed!");
     }
     PrinterChooser() = nullptr;
+}
+
+// The font colour is chosen on the Fonts page and stored with the
+// definition; a stored colour that is none of the offered ones survives the
+// window unchanged. The page picture follows the orientation.
+TEST_F(ReportWindowTest, FontColourIsChosenAndKeptAndThePagePictureFollowsTheOrientation)
+{
+    def.Columns = {MakeColumn(0, 200)};
+    def.FontColor = 0x123456;
+    TReportDlg dialog(def, context, messages);
+    EXPECT_TRUE(dialog.FontColorCB->currentText().startsWith("Custom")) << dialog.FontColorCB->currentText().toStdString();
+    dialog.WindowToDef();
+    EXPECT_EQ(def.FontColor, 0x123456);
+
+    const int red = dialog.FontColorCB->findText("Red");
+    ASSERT_GE(red, 0);
+    dialog.FontColorCB->setCurrentIndex(red);
+    emit dialog.FontColorCB->activated(red);
+    dialog.WindowToDef();
+    EXPECT_EQ(def.FontColor, 0x0000FF) << "red is stored as 0x00BBGGRR";
+    dialog.DefToWindow();
+    EXPECT_EQ(dialog.FontColorCB->currentText(), "Red");
+
+    const QImage portrait = dialog.OrientationImage->pixmap().toImage();
+    Click(dialog.OrientationRG, 1);
+    const QImage landscape = dialog.OrientationImage->pixmap().toImage();
+    ASSERT_FALSE(portrait.isNull());
+    EXPECT_NE(portrait, landscape);
+    // The sheet is taller than wide upright and wider than tall on its side.
+    const auto sheet = [](const QImage &image) {
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    EXPECT_GT(sheet(portrait).height(), sheet(portrait).width());
+    EXPECT_GT(sheet(landscape).width(), sheet(landscape).height());
+    Click(dialog.OrientationRG, 0);
+    EXPECT_EQ(dialog.OrientationImage->pixmap().toImage(), portrait);
 }
 
 TEST_F(ReportWindowTest, SavedTemplatesRefuseUsedNamesAndLoadBackIntoTheWindow)
