@@ -125,13 +125,16 @@ bool TProgram::Start()
     }
     {
         // Reports: Print and Print Record; the current report definition is
-        // read now and written with the other definitions at shutdown.
+        // read now and written with the other definitions at shutdown; Load
+        // Database writes it before the old database closes and reads it for
+        // the new one.
         reports::RemoveStaleWorkFiles();
         reports::LoadCurrent();
         TForm3 *window = mainWindow_.get();
         store::TMessages *messages = &messages_;
         if (window->DatabaseOpen())
             window->StateSavers().Add(SaveStage::Definitions, [] { reports::SaveCurrent(); });
+        window->AddDatabaseLoader([] { reports::LoadCurrent(); });
         // Labels of one record are not offered until the label window can print one.
         auto choose = [window](const QString &caption, bool labels) {
             reports::TPrtDlg dialog(caption, labels && bool(window->Dialogs().PrintLabels), window);
