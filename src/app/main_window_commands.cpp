@@ -271,7 +271,7 @@ void TForm3::B_FilterClick()
         return; // no record table to filter
     }
     store::TFilterDlg dialog(store::FilterList(), fields, store::FieldLabels(), messages_, this);
-    dialog.Locale = editors::EditorLocale::fromSystem();
+    dialog.Locale = store::TLocaleFormats::FromLocale(QLocale::system());
     // "&Populate" offers the entries of the field's lookup list.
     dialog.LookupValues = [this](int fieldNo) -> std::optional<QStringList> {
         const QString list = RecordPage->GetListName(fieldNo - store::SystemFieldCount);

@@ -76,9 +76,9 @@ const std::array<TDesignRect, kFieldControlCount> kDesign = {{
     {8, 20, 210, 240},        // L24 Picture
 }};
 
-editors::EditorLocale PageLocale()
+store::TLocaleFormats PageLocale()
 {
-    static const editors::EditorLocale locale = editors::EditorLocale::fromSystem();
+    static const store::TLocaleFormats locale = store::TLocaleFormats::FromLocale(QLocale::system());
     return locale;
 }
 
