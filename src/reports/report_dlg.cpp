@@ -6,6 +6,7 @@
 #include "print_status.h"
 #include "report_pages.h"
 #include "settings.h"
+#include "sort_order.h"
 #include "tables.h"
 #include "table.h"
 #include "errors.h"
@@ -826,6 +827,15 @@ void TReportDlg::Run(bool preview)
         return;
     }
     std::unique_ptr<print::TPagePlayer> player = printer ? std::make_unique<print::TPagePlayer>(*printer) : nullptr;
+    // "&Cancel" stays served inside a long page too.
+    QElapsedTimer events;
+    events.start();
+    const auto working = [&events] {
+        if (events.elapsed() < 25)
+            return;
+        QApplication::processEvents();
+        events.restart();
+    };
     TReportForm status(
         [&](const std::function<bool(int)> &pageDone) {
             try {
@@ -835,7 +845,7 @@ void TReportDlg::Run(bool preview)
                         if (!player->Add(page))
                             outputFailed = true;
                     },
-                    [&](int page) { return !outputFailed && pageDone(page); });
+                    [&](int page) { return !outputFailed && pageDone(page); }, QString(), working);
             } catch (const engine::EngineError &e) {
                 messages_.Error(QString::fromStdString(e.what()));
                 return false;
@@ -1297,6 +1307,10 @@ void RunReportWindow(QWidget *parent, store::TMessages &messages, bool oneRecord
     context.TablePath = table.Path().toStdString();
     context.Tag = cursor.selectedTag();
     context.FilterState = store::FilterList().FilterState;
+    // A filtered view is the key range of its mark on a filtered order.
+    const char mark = store::ViewMark(store::TFilterState(context.FilterState));
+    if (store::SortOrder().Filtered && mark && !context.Tag.empty())
+        context.Range = std::string(1, mark);
     context.CurrentRecord = cursor.recno();
     context.OneRecord = oneRecord;
     context.Fields = cursor.fields();

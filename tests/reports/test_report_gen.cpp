@@ -1,4 +1,5 @@
 #include "report_fixture.h"
+#include "filter_list.h"
 #include "print_document.h"
 #include "program_state.h"
 #include "report_gen.h"
@@ -230,6 +231,46 @@ TEST(ReportPages, WorkFileGivesBackEveryPageAndItsPaper)
     EXPECT_EQ(reader.PageCount(), r.Pages);
     EXPECT_EQ(reader.Layout().orientation(), QPageLayout::Landscape);
     EXPECT_FALSE(reader.Page(r.Pages - 1).isNull());
+}
+
+// A filtered view is a key range of its mark on a filtered order: the
+// report reads the records of that mark only, in the tag's order, and the
+// same records as without the range.
+TEST(ReportSource, FilteredViewsReadTheirMarksKeyRange)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("data.dbf").toStdString();
+    qb::engine::createTable(path, qb::store::RecordDescriptors());
+    {
+        auto c = qb::engine::Cursor::open(path);
+        for (int i = 1; i <= 12; ++i) {
+            c->append();
+            c->setText(0, std::to_string(i));
+            c->setText(1, i % 3 == 0 ? "0" : "2");
+            c->setText(2, "Title " + std::string(1, char('a' + (12 - i))));
+            c->post();
+        }
+    }
+    qb::engine::Cursor::open(path, qb::engine::OpenMode::Exclusive)
+        ->addTag({"FTITLE", "FILTERMARK+UPPER(TITLE)", false});
+    TReportRec def;
+    def.Columns = {MakeColumn(0, 200)};
+    const auto titles = [&](int state, const std::string &range) {
+        TTableSource source(path, "FTITLE", state, def, 0, range);
+        QStringList out;
+        while (source.Next())
+            out << source.Text(0).trimmed();
+        return out;
+    };
+    // Records 3, 6, 9 and 12 fail the filter; titles run backwards.
+    const QStringList normal = {"Title b", "Title c", "Title e", "Title f", "Title h", "Title i",
+                                "Title k", "Title l"};
+    const QStringList reversed = {"Title a", "Title d", "Title g", "Title j"};
+    EXPECT_EQ(titles(qb::store::FilterNormal, "2"), normal);
+    EXPECT_EQ(titles(qb::store::FilterNormal, ""), normal);
+    EXPECT_EQ(titles(qb::store::FilterReversed, "0"), reversed);
+    EXPECT_EQ(titles(qb::store::FilterReversed, ""), reversed);
+    EXPECT_EQ(titles(qb::store::FilterAllRecords, "").size(), 12);
 }
 
 // The preview reads the work file while the report still writes it: a
