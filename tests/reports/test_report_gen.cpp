@@ -200,6 +200,30 @@ TEST(ReportLayout, TextIsShortenedFromTheEndAndMemosContinueOnTheNextPage)
         EXPECT_LE(doc.TextWidth(line), doc.UnitsPerInch());
 }
 
+// The report font's strike-out style reaches the page: a struck-out value
+// darkens more of its cell than the same value without it.
+TEST(ReportLayout, StrikeOutStyleIsPrinted)
+{
+    const auto ink = [](quint8 style) {
+        TReportRec def;
+        def.FieldNames = 1;
+        def.Grid = 1;
+        def.PageNumOption = kPageNumNone;
+        def.FontStyle = style;
+        def.FontSize = 14;
+        def.Columns = {MakeColumn(0, 400)};
+        std::vector<TColumnField> fields = {Field("Name", TFieldKind::Text)};
+        TListSource source({{QStringLiteral("oooooooooooooooooooo")}});
+        TPrintDocument doc(ReportPageLayout(def));
+        RunListReport(doc, def, fields, source, {});
+        const QImage image = Render(doc, doc.Pages().first());
+        return DarkPixels(image, doc.TextRect().toRect());
+    };
+    const int plain = ink(0);
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(ink(kStyleStrikeOut), plain);
+}
+
 TEST(ReportLayout, NumbersHaveThousandsSeparatorsAndTheFieldsDecimals)
 {
     EXPECT_EQ(FormatReportNumber(1234567.891L, true), "1,234,567.89");
