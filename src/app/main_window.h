@@ -107,8 +107,12 @@ public:
     // Sets the caption from the catalog's current entry (the open database).
     void UpdateCaption();
 
-    // Writers of state that is saved when the window closes.
+    // Writers of state that is saved when the window closes. The Definitions
+    // writers also run when Load Database leaves a database, before it closes.
     TStateSavers &StateSavers() { return savers_; }
+    // Readers of per-database definitions, run in the order added after Load
+    // Database opened another database (or the old one came back).
+    void AddDatabaseLoader(std::function<void()> loader) { databaseLoaders_.push_back(std::move(loader)); }
 
     // Settling the current record before the window closes or the session
     // ends: true when the record was stored or its changes may be dropped.
@@ -290,6 +294,7 @@ private:
     std::unique_ptr<store::TTableSet> tables_;
     std::unique_ptr<TListPageLogic> listLogic_;
     TStateSavers savers_;
+    std::vector<std::function<void()>> databaseLoaders_;
     TWindowDialogs dialogs_;
     std::function<bool()> settleRecord_;
     std::function<void()> reminderCheck_;

@@ -125,14 +125,17 @@ bool TProgram::Start()
         mainWindow_->SetDialogs(std::move(dialogs));
     }
     {
-        // Reports and labels: Print and Print Record; the current report definition is
-        // read now and written with the other definitions at shutdown.
+        // Reports and labels: Print and Print Record; the current report
+        // definition is read now and written with the other definitions at
+        // shutdown; Load Database writes it before the old database closes and
+        // reads it for the new one.
         reports::RemoveStaleWorkFiles();
         reports::LoadCurrent();
         TForm3 *window = mainWindow_.get();
         store::TMessages *messages = &messages_;
         if (window->DatabaseOpen())
             window->StateSavers().Add(SaveStage::Definitions, [] { reports::SaveCurrent(); });
+        window->AddDatabaseLoader([] { reports::LoadCurrent(); });
         auto choose = [window](const QString &caption, bool labels) {
             reports::TPrtDlg dialog(caption, labels && bool(window->Dialogs().PrintLabels), window);
             window->ExecDialog(dialog);

@@ -918,6 +918,39 @@ QStringList TRecordPageLogic::CopyBufferItems()
 
 // ---------------------------------------------------------------- layout
 
+void ChangeFieldHeight(std::vector<TLayoutItem> &items, int height)
+{
+    // The lines from the top, each the fields whose tops lie within 5 pixels
+    // of its first field's top.
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a].Y < items[b].Y; });
+    int shift = 0;
+    for (size_t k = 0; k < order.size();) {
+        const int lineTop = items[order[k]].Y;
+        size_t end = k;
+        while (end < order.size() && items[order[end]].Y - lineTop <= 5)
+            ++end;
+        // A line grows (or shrinks) as its single-line fields do.
+        int growth = 0;
+        bool sized = false;
+        for (size_t m = k; m < end; ++m) {
+            TLayoutItem &it = items[order[m]];
+            it.Y += shift;
+            it.LY += shift;
+            if (!it.IsMemo && !it.IsPicture) {
+                if (!sized)
+                    growth = height - it.H;
+                sized = true;
+                it.H = height;
+            }
+        }
+        shift += growth;
+        k = end;
+    }
+}
+
 void LayoutPage(std::vector<TLayoutItem> &items, int dw, int dh, int clientHeight)
 {
     if (items.empty())

@@ -272,6 +272,12 @@ struct TLayoutItem {
 // Applies a change of the page's size by dw, dh to its fields in Tag order;
 // clientHeight is the page's new height.
 void LayoutPage(std::vector<TLayoutItem> &items, int dw, int dh, int clientHeight);
+// Gives the single-line fields of one page (not memos or pictures) the
+// height `height` and moves the fields by the change: each keeps its place
+// relative to the line above it, so a line moves by the growth of all the
+// lines above it, and fields on one line (tops within 5 pixels) move
+// together. Labels move with their fields.
+void ChangeFieldHeight(std::vector<TLayoutItem> &items, int height);
 
 // Label texts: index k is the caption of Tag k + 1; missing lines give the
 // design captions.
