@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 
 namespace qb::app {
 
@@ -1095,11 +1096,16 @@ QString CutToStoredWidth(const QString &text, int &cursor, int width, engine::Co
 
 int NextFieldTag(int tag, bool forward, const std::function<bool(int)> &tabStop)
 {
-    int t = tag;
-    for (int i = 0; i < kFieldControlCount; ++i) {
-        t = forward ? (t % kFieldControlCount) + 1 : (t <= 1 ? kFieldControlCount : t - 1);
-        if (tabStop(t))
-            return t;
+    // The fields in the order the pages read, row by row and left to right:
+    // Version Date stands left of Price on the first page.
+    static constexpr std::array<int, kFieldControlCount> kReadingOrder = {
+        1, 2, 3, 4, 5, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    const auto at = std::find(kReadingOrder.begin(), kReadingOrder.end(), tag);
+    int i = at == kReadingOrder.end() ? 0 : int(at - kReadingOrder.begin());
+    for (int step = 0; step < kFieldControlCount; ++step) {
+        i = forward ? (i + 1) % kFieldControlCount : (i + kFieldControlCount - 1) % kFieldControlCount;
+        if (tabStop(kReadingOrder[size_t(i)]))
+            return kReadingOrder[size_t(i)];
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "label_def.h"
 
 #include "byte_io.h"
+#include "definition_bytes.h"
 #include "paths.h"
 #include "report_def.h"
 #include "settings.h"
@@ -17,40 +18,10 @@ namespace {
 const QString kTemplateFile = QStringLiteral("label.dat");
 constexpr qint32 kEntryBias = 20;
 
-void AppendText(QByteArray &out, const QString &text)
-{
-    const QByteArray bytes = store::Utf8Prefix(text, 255);
-    store::AppendU8(out, quint8(bytes.size()));
-    out.append(bytes);
-}
-
-bool ReadText(store::ByteReader &in, QString &text)
-{
-    quint8 length = 0;
-    QByteArray bytes;
-    if (!in.U8(length) || !in.Bytes(length, bytes))
-        return false;
-    text = store::DecodeText(bytes);
-    return true;
-}
-
-bool ReadI32(store::ByteReader &in, qint32 &value)
-{
-    qint32 v = 0;
-    if (!in.I32(v))
-        return false;
-    value = v;
-    return true;
-}
-
-bool ReadU8(store::ByteReader &in, quint8 &value)
-{
-    quint8 v = 0;
-    if (!in.U8(v))
-        return false;
-    value = v;
-    return true;
-}
+using bytes::AppendText;
+using bytes::ReadI32;
+using bytes::ReadText;
+using bytes::ReadU8;
 
 // A list framed by 0x01 ... 0x00: reads items with `item` until the end byte.
 template <typename F> bool ReadList(store::ByteReader &in, F item)

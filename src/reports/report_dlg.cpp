@@ -1062,6 +1062,8 @@ void TPreviewForm::Build()
     ZoomEdit = new QLineEdit(this);
     ZoomEdit->setToolTip(QStringLiteral("Zoom %"));
     ZoomEdit->setMaximumWidth(70);
+    // Room for the widest zoom ("1000.0") however the tool bar is squeezed.
+    ZoomEdit->setMinimumWidth(ZoomEdit->fontMetrics().horizontalAdvance(QStringLiteral("1000.0")) + 12);
     bar->addWidget(ZoomEdit);
     SBZoomPageWidth = button(QStringLiteral("Width"), QStringLiteral("Zoom Page Width"));
     SBZoomPage = button(QStringLiteral("Page"), QStringLiteral("Zoom Whole Page"));

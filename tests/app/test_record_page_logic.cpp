@@ -453,6 +453,12 @@ TEST(RecordPageTabs, TabWrapsAndSkipsFieldsWithoutTabStop)
     EXPECT_EQ(qb::app::NextFieldTag(10, true, noPictures), 12);
     EXPECT_EQ(qb::app::NextFieldTag(1, false, noPictures), 23);
     EXPECT_EQ(qb::app::NextFieldTag(5, true, [](int) { return false; }), 0);
+    // Tab reads the first page as it stands: Version Date, left of Price, first.
+    EXPECT_EQ(qb::app::NextFieldTag(5, true, all), 7);
+    EXPECT_EQ(qb::app::NextFieldTag(7, true, all), 6);
+    EXPECT_EQ(qb::app::NextFieldTag(6, true, all), 8);
+    EXPECT_EQ(qb::app::NextFieldTag(8, false, all), 6);
+    EXPECT_EQ(qb::app::NextFieldTag(6, false, all), 7);
 }
 
 TEST(RecordPageTextWidth, TextIsCutToTheBytesItsFieldStores)
