@@ -2,8 +2,10 @@
 // product's layout, through the real table objects and page rules: reading
 // one page of rows, counting the 26 letters, the last page of a letter,
 // going to a position near the end of the view (the record page follows),
-// and the main window's view rebuilds after a display setting or a database
-// change.
+// the main window's view rebuilds after a display setting or a database
+// change, and following another program's changes: the idle check that
+// finds nothing, and the refresh after one append or title edit made by a
+// second process (this program started again with --other).
 //
 //   qb_bench_list_page [--dir DIR] [SIZE...]     sizes default to 100000
 #include "bench_store.h"
@@ -17,6 +19,7 @@
 #include "tables.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -73,6 +76,36 @@ void Fill(const QString &dir, qint64 n)
     }
     c->endBulk();
     c->close();
+}
+
+// The other program's one change: "append" adds a record whose title falls
+// in letter 'M', "retitle" gives record `recno` a title in letter 'B'.
+int OtherProgram(const std::string &what, const std::string &table, const std::string &recno)
+{
+    static int serial = 0;
+    auto c = qb::engine::Cursor::open(table);
+    if (what == "append") {
+        c->append();
+        c->setText(0, "999999999");
+        c->setText(1, "2");
+        c->setText(2, "Merged by another user " + recno);
+    } else {
+        if (!c->goToBookmark(qb::engine::Cursor::Bookmark(std::stoul(recno))))
+            return 1;
+        c->edit();
+        c->setText(2, "Bretitled by another user " + std::to_string(++serial));
+    }
+    c->post();
+    return 0;
+}
+
+// Runs the other program's change and waits for its end.
+void ChangeElsewhere(const QString &table, const char *what, qint64 arg)
+{
+    const int rc = QProcess::execute(QCoreApplication::applicationFilePath(),
+                                     {"--other", what, table, QString::number(arg)});
+    if (rc != 0)
+        std::fprintf(stderr, "the other program failed (%d)\n", rc);
 }
 
 void RunSize(qint64 n, const QString &dir)
@@ -133,6 +166,30 @@ void RunSize(qint64 n, const QString &dir)
                  (long long)record.CurrentEntryNo, list.SelectedRow, (long long)list.FirstRow);
     row("Synchronise (find the record's page)", MedianMs(repeat, [&] { list.Synchronise(); }));
 
+    // Another program on the same table. The idle check runs every second
+    // while the window waits for the user; the refresh follows a change.
+    const QString table = dir + "/data.dbf";
+    const int appends = 11;
+    list.FollowOtherUsers();
+    row("idle check, nothing changed (FollowOtherUsers)", MedianMs(1001, [&] { list.FollowOtherUsers(); }));
+    {
+        std::vector<double> appendTimes, editTimes;
+        int followed = 0;
+        std::mt19937 pick(99);
+        for (int i = 0; i < appends; ++i) {
+            ChangeElsewhere(table, "append", i);
+            appendTimes.push_back(TimeMs([&] { followed += list.FollowOtherUsers(); }));
+            ChangeElsewhere(table, "retitle", 1 + qint64(pick() % quint32(n)));
+            editTimes.push_back(TimeMs([&] { followed += list.FollowOtherUsers(); }));
+        }
+        std::sort(appendTimes.begin(), appendTimes.end());
+        std::sort(editTimes.begin(), editTimes.end());
+        row("another program appended 1: view followed", appendTimes[appendTimes.size() / 2]);
+        row("another program retitled 1: view followed", editTimes[editTimes.size() / 2]);
+        std::printf("  (%d of %d changes seen; letter %c holds %lld)\n", followed, 2 * appends, list.CurrentLetter,
+                    (long long)list.ViewCount());
+    }
+
     // Without letter tabs: the whole view, position n near its end.
     s.LetterTabs = 1;
     list.ViewChanged();
@@ -141,9 +198,10 @@ void RunSize(qint64 n, const QString &dir)
     row("ShowRecord(n - 5) in the whole view (page follows)", MedianMs(repeat, [&] { record.ShowRecord(all - 5); }));
     list.FirstRow = all - 30;
     row("RefreshList of the last page of the whole view", MedianMs(repeat, [&] { list.RefreshList(); }));
-    std::printf("  (letters hold %lld of %lld records, letter %c holds %lld; whole view %lld; %s)\n", (long long)total,
-                (long long)n, biggest, (long long)letterCount, (long long)all,
-                total == n && all == n ? "counts agree" : "COUNTS DISAGREE");
+    std::printf("  (letters hold %lld of %lld records, letter %c holds %lld; whole view %lld with %d appended "
+                "elsewhere; %s)\n", (long long)total,
+                (long long)n, biggest, (long long)letterCount, (long long)all, appends,
+                total == n && all == n + appends ? "counts agree" : "COUNTS DISAGREE");
 
     // The main window's reactions that rebuild the view: letter tabs switched
     // on (recount, letter 'A', first record shown) and the database opened
@@ -170,6 +228,8 @@ void RunSize(qint64 n, const QString &dir)
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "--other")
+        return OtherProgram(argv[2], argv[3], argv[4]);
     QCoreApplication app(argc, argv);
     return RunBenchSizes(argc, argv, "list", RunSize);
 }

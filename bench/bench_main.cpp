@@ -21,6 +21,8 @@
 #include "bench_sqlite.h"
 #include "table.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,38 @@ double timeMs(const std::function<void()> &f)
     auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The test an idle window makes every second for another process's changes,
+// on a connection of its own: our cursor's look at the file headers next to
+// SQLite's PRAGMA data_version. Nothing has changed, as in most seconds.
+void changeCheck(uint64_t n, const fs::path &sizeDir, std::vector<Row> &rows)
+{
+    constexpr int repeat = 2000;
+    auto c = qb::engine::Cursor::open((sizeDir / "data.dbf").string());
+    uint64_t changed = 0;
+    const double ours = timeMs([&] {
+        for (int i = 0; i < repeat; ++i)
+            changed += c->changedByOthers();
+    }) / repeat;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_open((sizeDir / "data.sqlite").c_str(), &db) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error("SQLite: PRAGMA data_version");
+    int64_t version = 0;
+    const double theirs = timeMs([&] {
+        for (int i = 0; i < repeat; ++i) {
+            sqlite3_step(st);
+            version += sqlite3_column_int64(st, 0);
+            sqlite3_reset(st);
+        }
+    }) / repeat;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    const std::string note = changed == 0 ? "" : "changes seen: " + std::to_string(changed);
+    rows.push_back({"change check by an idle window", n, ours, theirs, note});
+    std::fprintf(stderr, "  %-40s %10.4f ms %10.4f ms %s\n", "change check by an idle window", ours, theirs, note.c_str());
 }
 
 // Resident memory of this process: now, and the peak since resetPeak() (kB).
@@ -141,6 +176,8 @@ void runSize(uint64_t n, const fs::path &dir, bool small, std::vector<Row> &rows
 
     std::fprintf(stderr, "%llu records in %s\n", (unsigned long long)n, sizeDir.c_str());
     both("bulk append, one post each", [&](BenchTarget &t) { t.bulkAppend(n); return t.recordCount(); });
+    if (!small)
+        changeCheck(n, sizeDir, rows);
     both(small ? "add tag UPPER(NAME)" : "add tag UPPER(SUBSTR(TITLE,1,99))", [](BenchTarget &t) { t.addTitleTag(); return 0; },
          1, true);
     both(small ? "add tag UPPER(CITY)+STR(ID,10)" : "add tag UPPER(PRODUCER)+DTOS(VDATE)",

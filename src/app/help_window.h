@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QPushButton;
 class QTextBrowser;
 
@@ -28,6 +29,10 @@ public:
     QPushButton *BackBtn;
     QPushButton *ForwardBtn;
     QPushButton *CloseBtn;
+
+protected:
+    // Escape closes the window, as it does the program's dialogs.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString helpDir_;

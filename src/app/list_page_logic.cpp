@@ -255,6 +255,7 @@ void TListPageLogic::RefreshList()
                     row.Columns.append(column);
                 }
                 row.HasRecord = true;
+                row.Bookmark = c.bookmark();
                 // An entry number that does not read matches no record.
                 try {
                     row.EntryNo = c.getDecimal(0).truncated();
@@ -389,7 +390,8 @@ void TListPageLogic::PreviousRecord()
 
 void TListPageLogic::NextRecord()
 {
-    const qint64 p = record_.RecordPosition;
+    // A record another user deleted has left its place to the one after it.
+    const qint64 p = record_.RecordPosition - (record_.IsRecordDeleted ? 1 : 0);
     const bool isNew = record_.IsNewRecord;
     char letter = isNew ? CurrentLetter : record_.LetterOfTable1();
     if (!record_.SettleRecord())
@@ -440,10 +442,11 @@ bool TListPageLogic::NextEnabled() const
         return false;
     if (record_.IsNewRecord)
         return true;
+    const qint64 p = record_.RecordPosition - (record_.IsRecordDeleted ? 1 : 0);
     if (!LetterTabsActive())
-        return record_.RecordPosition < ViewCount();
+        return p < ViewCount();
     const char letter = record_.RecordLetter ? record_.RecordLetter : CurrentLetter;
-    if (record_.RecordPosition < LetterCounts[size_t(LetterIndex(letter))])
+    if (p < LetterCounts[size_t(LetterIndex(letter))])
         return true;
     for (char l = char(letter + 1); l <= 'Z'; ++l)
         if (LetterCounts[size_t(LetterIndex(l))] > 0)
@@ -546,6 +549,9 @@ void TListPageLogic::Synchronise()
             k = qint64(rc.position());
     } catch (const EngineError &) {
     }
+    // A record another user deleted: the one that took its place.
+    if (record_.IsRecordDeleted && k == ViewCount())
+        k = std::clamp<qint64>(record_.RecordPosition - 1, 0, std::max<qint64>(ViewCount() - 1, 0));
     const qint64 rows = RowCount();
     FirstRow = (k / rows) * rows;
     SetBusy(false);

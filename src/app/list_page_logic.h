@@ -119,6 +119,7 @@ struct TListRow {
     QVector<TListColumn> Columns;
     bool HasRecord = false;
     qint64 EntryNo = -1;
+    engine::Cursor::Bookmark Bookmark = 0; // the row's record
 };
 
 class TListPageLogic {
@@ -245,6 +246,15 @@ public:
     void OnFindContinue(bool nonStop);
     bool OnMarkStart();
     void OnMarkDone(qint64 hitCount);
+
+    // Other programs' changes (list_page_live.cpp): one cheap look at the
+    // record table; when another program changed it, the letters are
+    // recounted (the selected letter stays), the page keeps its place (the
+    // record in its top row stays there; the first page stays the first),
+    // the record page's position follows and the page is read again. The
+    // record page follows first (TRecordPageLogic::FollowOtherUsers). True
+    // when the table had changed.
+    bool FollowOtherUsers();
 
     // Report window notifications around printing the whole view.
     void BeforePrinting();

@@ -152,6 +152,12 @@ TForm3::TForm3(store::TMessages &messages, store::TViewHooks *hooks, QWidget *pa
     SetSettleRecord([this] { return RecordPage->SettleRecord(); });
     UpdateCommandStates();
 
+    OtherUsersTimer = new QTimer(this);
+    OtherUsersTimer->setObjectName(QStringLiteral("OtherUsersTimer"));
+    OtherUsersTimer->setInterval(kOtherUsersInterval);
+    connect(OtherUsersTimer, &QTimer::timeout, this, [this] { FollowOtherUsers(); });
+    OtherUsersTimer->start();
+
     if (std::optional<TWindowPlacement> saved = LoadWindowPlacement(store::Settings().SettingsDir)) {
         if (const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen())
             saved = FitWindowPlacement(*saved, shown->availableGeometry(), minimumSize().expandedTo(minimumSizeHint()));
@@ -470,8 +476,22 @@ void TForm3::closeEvent(QCloseEvent *event)
     emit Closed();
 }
 
+bool TForm3::FollowOtherUsers()
+{
+    // Timer events also arrive inside the loops of modal dialogs, menus and
+    // long operations that let the window system have a turn: the view is
+    // left alone until the user is back in the window.
+    if (!databaseOpen_ || shutdownDone_ || !isVisible() || !isEnabled() || QApplication::activeModalWidget()
+        || QApplication::activePopupWidget() || QApplication::overrideCursor()
+        || QApplication::mouseButtons() != Qt::NoButton)
+        return false;
+    listLogic_->FollowOtherUsers();
+    return true;
+}
+
 void TForm3::Shutdown()
 {
+    OtherUsersTimer->stop();
     if (shutdownDone_)
         return;
     shutdownDone_ = true;

@@ -37,6 +37,7 @@ class QDialog;
 class QMenu;
 class QMenuBar;
 class QSplitter;
+class QTimer;
 
 namespace qb::store {
 class TMessages;
@@ -88,6 +89,8 @@ class TForm3 : public QMainWindow {
 public:
     // The window's own help topic (F1 where no control has one of its own).
     static constexpr int kWindowHelpTopic = 1;
+    // How often the idle window looks for other programs' changes (ms).
+    static constexpr int kOtherUsersInterval = 1000;
 
     // Runs the window's creation: table objects, opening the database and the
     // caption, the placement (top = 1, at the screen's right edge, or as
@@ -104,8 +107,12 @@ public:
     // Sets the caption from the catalog's current entry (the open database).
     void UpdateCaption();
 
-    // Writers of state that is saved when the window closes.
+    // Writers of state that is saved when the window closes. The Definitions
+    // writers also run when Load Database leaves a database, before it closes.
     TStateSavers &StateSavers() { return savers_; }
+    // Readers of per-database definitions, run in the order added after Load
+    // Database opened another database (or the old one came back).
+    void AddDatabaseLoader(std::function<void()> loader) { databaseLoaders_.push_back(std::move(loader)); }
 
     // Settling the current record before the window closes or the session
     // ends: true when the record was stored or its changes may be dropped.
@@ -165,6 +172,15 @@ public:
     // Lays the window out as the display settings say (menus, speed bars,
     // their place, the letter bar's place, hints).
     void ApplyDisplaySettings();
+
+    // Other programs working on the same record table: while the window is
+    // idle (no dialog, menu, mouse drag or table-wide work under way) it
+    // looks about once a second whether the table changed and brings both
+    // pages up to date (TListPageLogic::FollowOtherUsers). A timer, so that
+    // it works on network file systems, which send no change notices.
+    // True when the check ran (the window was idle).
+    bool FollowOtherUsers();
+    QTimer *OtherUsersTimer;
 
     // Runs the dialogs the window opens (sort, filter); exec() by default.
     // Tests set it to drive a dialog and return its result.
@@ -278,6 +294,7 @@ private:
     std::unique_ptr<store::TTableSet> tables_;
     std::unique_ptr<TListPageLogic> listLogic_;
     TStateSavers savers_;
+    std::vector<std::function<void()>> databaseLoaders_;
     TWindowDialogs dialogs_;
     std::function<bool()> settleRecord_;
     std::function<void()> reminderCheck_;

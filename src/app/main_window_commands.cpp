@@ -213,6 +213,7 @@ bool TForm3::LoadDatabase(const QString &tableName, const QString &dir)
         // its own directory.
         settings.DatabaseDir = previousDir;
         store::SaveFilterFile();
+        savers_.Run(SaveStage::Definitions);
         RecordPage->Logic().CloseTable();
         store::SaveSortOrder();
         store::SortOrder().Table = nullptr;
@@ -225,8 +226,12 @@ bool TForm3::LoadDatabase(const QString &tableName, const QString &dir)
             settings.DatabaseDir = previousDir;
             OpenDatabaseAgain();
         }
-        if (databaseOpen_)
+        if (databaseOpen_) {
             store::ChangeFilterState(store::FilterAllRecords);
+            // The definitions of the database now open.
+            for (const auto &load : databaseLoaders_)
+                load();
+        }
     }
     ShowViewState();
     if (databaseOpen_)
@@ -266,7 +271,7 @@ void TForm3::B_FilterClick()
         return; // no record table to filter
     }
     store::TFilterDlg dialog(store::FilterList(), fields, store::FieldLabels(), messages_, this);
-    dialog.Locale = editors::EditorLocale::fromSystem();
+    dialog.Locale = store::TLocaleFormats::FromLocale(QLocale::system());
     // "&Populate" offers the entries of the field's lookup list.
     dialog.LookupValues = [this](int fieldNo) -> std::optional<QStringList> {
         const QString list = RecordPage->GetListName(fieldNo - store::SystemFieldCount);

@@ -143,6 +143,7 @@ void ApplyFieldFonts(TForm3 &window)
         else if (fieldSpec.Kind != TControlKind::Picture)
             w->setFont(oneLine);
     }
+    window.RecordPage->ApplyOneLineFont(oneLine);
 }
 
 void InstallOptions(TForm3 &window, store::TMessages &messages)

@@ -19,6 +19,7 @@
 #include "tables.h"
 #include "summary_dlg.h"
 #include "settings.h"
+#include "label_dlg.h"
 #include "report_dlg.h"
 #include "report_pages.h"
 
@@ -124,15 +125,17 @@ bool TProgram::Start()
         mainWindow_->SetDialogs(std::move(dialogs));
     }
     {
-        // Reports: Print and Print Record; the current report definition is
-        // read now and written with the other definitions at shutdown.
+        // Reports and labels: Print and Print Record; the current report
+        // definition is read now and written with the other definitions at
+        // shutdown; Load Database writes it before the old database closes and
+        // reads it for the new one.
         reports::RemoveStaleWorkFiles();
         reports::LoadCurrent();
         TForm3 *window = mainWindow_.get();
         store::TMessages *messages = &messages_;
         if (window->DatabaseOpen())
             window->StateSavers().Add(SaveStage::Definitions, [] { reports::SaveCurrent(); });
-        // Labels of one record are not offered until the label window can print one.
+        window->AddDatabaseLoader([] { reports::LoadCurrent(); });
         auto choose = [window](const QString &caption, bool labels) {
             reports::TPrtDlg dialog(caption, labels && bool(window->Dialogs().PrintLabels), window);
             window->ExecDialog(dialog);
@@ -145,9 +148,18 @@ bool TProgram::Start()
         TWindowDialogs dialogs = window->Dialogs();
         dialogs.Print = [choose] { return choose(QStringLiteral("Print"), true); };
         dialogs.PrintReport = [window, messages] { reports::RunReportWindow(window, *messages, false, ShowHelp); };
-        dialogs.PrintRecord = [window, messages, choose] {
-            if (choose(QStringLiteral("Print Record"), false) == TPrintChoice::Report)
-                reports::RunReportWindow(window, *messages, true, ShowHelp);
+        // The label window runs through the window's dialog runner.
+        auto labels = [window, messages](bool oneRecord) {
+            reports::RunLabelWindow(window, *messages, oneRecord, ShowHelp,
+                                    [window](QDialog &dialog) { return window->ExecDialog(dialog); });
+        };
+        dialogs.PrintLabels = [labels] { labels(false); };
+        dialogs.PrintRecord = [window, messages, choose, labels] {
+            switch (choose(QStringLiteral("Print Record"), true)) {
+            case TPrintChoice::Report: reports::RunReportWindow(window, *messages, true, ShowHelp); break;
+            case TPrintChoice::Labels: labels(true); break;
+            default: break;
+            }
         };
         window->SetDialogs(std::move(dialogs));
     }

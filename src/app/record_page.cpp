@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QKeySequence>
@@ -75,9 +76,9 @@ const std::array<TDesignRect, kFieldControlCount> kDesign = {{
     {8, 20, 210, 240},        // L24 Picture
 }};
 
-editors::EditorLocale PageLocale()
+store::TLocaleFormats PageLocale()
 {
-    static const editors::EditorLocale locale = editors::EditorLocale::fromSystem();
+    static const store::TLocaleFormats locale = store::TLocaleFormats::FromLocale(QLocale::system());
     return locale;
 }
 
@@ -889,6 +890,27 @@ void TRecordPage::contextMenuEvent(QContextMenuEvent *event) { PopupMenu3->exec(
 void TRecordPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    LayoutPages();
+}
+
+void TRecordPage::ApplyOneLineFont(const QFont &font)
+{
+    // kFieldH fits the default font (Arial, 10, bold); another font's text
+    // height changes it by the difference.
+    QFont standard(QStringLiteral("Arial"));
+    standard.setPointSize(10);
+    standard.setBold(true);
+    const int height =
+        std::max(12, kFieldH + QFontMetrics(font).height() - QFontMetrics(standard).height());
+    for (int p = 0; p < kRecordPageCount; ++p) {
+        std::vector<TLayoutItem> items;
+        for (const auto &fieldSpec : RecordPageFields)
+            if (fieldSpec.Page == p)
+                items.push_back(design_[size_t(fieldSpec.Tag - 1)]);
+        ChangeFieldHeight(items, height);
+        for (const TLayoutItem &it : items)
+            design_[size_t(it.Tag - 1)] = it;
+    }
     LayoutPages();
 }
 

@@ -101,6 +101,10 @@ public:
     bool CommitEdits() override;
     void ControlsLoaded() override;
 
+    // The single-line fields' font changed: their height follows its text
+    // height and the fields below them move by the change.
+    void ApplyOneLineFont(const QFont &font);
+
     QWidget *Field(int tag) const { return fields_.at(size_t(tag - 1)); }
     QLabel *Label(int tag) const { return labels_.at(size_t(tag - 1)); }
 

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 
 namespace qb::app {
 
@@ -45,6 +46,7 @@ const char *const kStatusReadOnly = "Read Only Access";
 const char *const kStatusRecordInUse = "Read Only Access - Record In Use";
 const char *const kStatusDamagedRecord = "Read Only Access - Damaged Record";
 const char *const kStatusReadWrite = "Read/Write Access";
+const char *const kStatusDeletedRecord = "Record Deleted by Another User";
 
 namespace {
 
@@ -158,7 +160,7 @@ bool TRecordPageLogic::OpenTable()
     store::TTableSet *set = &tables_;
     Table1.AfterInsert = [set](Cursor &c) { store::NextEntryNumber(set->Catalog, c, set->RecordTable.TableName); };
     RecordPosition = 0;
-    IsNewRecord = IsRecordInUse = IsRecordDamaged = false;
+    IsNewRecord = IsRecordInUse = IsRecordDamaged = IsRecordDeleted = false;
     IsSettled = true;
     if (!store::OpenWithRetries(Table1, messages_))
         return false;
@@ -220,6 +222,7 @@ void TRecordPageLogic::ShowRecord(qint64 n)
     CancelTable1();
     IsRecordInUse = false;
     IsRecordDamaged = false;
+    IsRecordDeleted = false;
     IsNewRecord = false;
     const qint64 c = ViewCount();
     if (c0 < c)
@@ -258,8 +261,10 @@ void TRecordPageLogic::LoadWithPosition(qint64 position)
         if (!ReadOnlyMode()) {
             try {
                 c.edit();
-            } catch (const EngineError &) {
+            } catch (const EngineError &e) {
                 IsRecordInUse = true;
+                // Deleted by another user between the list's read and now.
+                IsRecordDeleted = e.code() == engine::ErrorCode::NotFound;
             }
         }
         bool damaged = !LoadControls(Table1);
@@ -630,6 +635,11 @@ void TRecordPageLogic::ReshowCurrent()
 {
     if (IsNewRecord || RecordPosition <= 0 || !Table1.Active())
         return;
+    if (IsRecordDeleted) {
+        // The record that took its place, or the one before it at the end.
+        ShowRecord(std::max<qint64>(0, std::min(RecordPosition - 1, ViewCount() - 1)));
+        return;
+    }
     try {
         if (!Table1.Cursor().hasRecord())
             return;
@@ -655,7 +665,7 @@ TRecordButtons TRecordPageLogic::Buttons() const
     b.FieldsEnabled = !locked;
     b.Undo = b.Delete = b.ReplaceTemplate = !locked;
     // A damaged record may still be deleted (as its message advises).
-    if (IsRecordDamaged && !readOnly)
+    if (IsRecordDamaged && !readOnly && !IsRecordDeleted)
         b.Delete = true;
     b.Paste = !locked && CopyBufferFilled;
     return b;
@@ -665,6 +675,8 @@ QString TRecordPageLogic::StatusText() const
 {
     if (IsNewRecord)
         return QString::fromLatin1(kStatusNewRecord);
+    if (IsRecordDeleted)
+        return QString::fromLatin1(kStatusDeletedRecord);
     if (ReadOnlyMode())
         return QString::fromLatin1(kStatusReadOnly);
     if (IsRecordDamaged)
@@ -672,6 +684,66 @@ QString TRecordPageLogic::StatusText() const
     if (IsRecordInUse)
         return QString::fromLatin1(kStatusRecordInUse);
     return QString::fromLatin1(kStatusReadWrite);
+}
+
+// ---------------------------------------------------------------- other users
+
+void TRecordPageLogic::FollowOtherUsers(bool tableChanged)
+{
+    if (!Table1.Active() || IsNewRecord || RecordPosition <= 0 || IsRecordDeleted)
+        return;
+    Cursor &c = Table1.Cursor();
+    try {
+        if (c.state() != Cursor::State::Browse || !c.hasRecord())
+            return; // locked here: nobody else can have changed it
+        const bool readOnly = ReadOnlyMode();
+        if (IsRecordInUse && !IsRecordDamaged && !readOnly) {
+            // Asked every time: the holder may let go without storing anything.
+            try {
+                c.edit(); // takes the lock and reads the record as stored
+            } catch (const EngineError &e) {
+                if (e.code() == engine::ErrorCode::NotFound)
+                    MarkDeleted();
+                return;
+            }
+            IsRecordInUse = false;
+            ReloadFromTable1();
+            return;
+        }
+        if (!tableChanged || !(readOnly || IsRecordInUse))
+            return;
+        c.refresh();
+        if (c.isDeleted())
+            MarkDeleted();
+        else if (!IsRecordDamaged)
+            ReloadFromTable1();
+    } catch (const EngineError &) {
+        // Looked at again at the next check.
+    }
+}
+
+void TRecordPageLogic::ReloadFromTable1()
+{
+    if (!LoadControls(Table1)) {
+        CancelTable1();
+        IsRecordInUse = IsRecordDamaged = true;
+    }
+    try {
+        RecordLetter = LetterOfTable1();
+    } catch (const EngineError &) {
+        RecordLetter = 0;
+    }
+    controls_.ControlsLoaded();
+    loaded_ = CurrentValues();
+    IsSettled = false;
+    Changed();
+}
+
+void TRecordPageLogic::MarkDeleted()
+{
+    IsRecordDeleted = true;
+    IsRecordInUse = true; // read-only: nothing is written to a record that is gone
+    Changed();
 }
 
 // ---------------------------------------------------------------- commands
@@ -847,6 +919,39 @@ QStringList TRecordPageLogic::CopyBufferItems()
 
 // ---------------------------------------------------------------- layout
 
+void ChangeFieldHeight(std::vector<TLayoutItem> &items, int height)
+{
+    // The lines from the top, each the fields whose tops lie within 5 pixels
+    // of its first field's top.
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a].Y < items[b].Y; });
+    int shift = 0;
+    for (size_t k = 0; k < order.size();) {
+        const int lineTop = items[order[k]].Y;
+        size_t end = k;
+        while (end < order.size() && items[order[end]].Y - lineTop <= 5)
+            ++end;
+        // A line grows (or shrinks) as its single-line fields do.
+        int growth = 0;
+        bool sized = false;
+        for (size_t m = k; m < end; ++m) {
+            TLayoutItem &it = items[order[m]];
+            it.Y += shift;
+            it.LY += shift;
+            if (!it.IsMemo && !it.IsPicture) {
+                if (!sized)
+                    growth = height - it.H;
+                sized = true;
+                it.H = height;
+            }
+        }
+        shift += growth;
+        k = end;
+    }
+}
+
 void LayoutPage(std::vector<TLayoutItem> &items, int dw, int dh, int clientHeight)
 {
     if (items.empty())
@@ -991,11 +1096,16 @@ QString CutToStoredWidth(const QString &text, int &cursor, int width, engine::Co
 
 int NextFieldTag(int tag, bool forward, const std::function<bool(int)> &tabStop)
 {
-    int t = tag;
-    for (int i = 0; i < kFieldControlCount; ++i) {
-        t = forward ? (t % kFieldControlCount) + 1 : (t <= 1 ? kFieldControlCount : t - 1);
-        if (tabStop(t))
-            return t;
+    // The fields in the order the pages read, row by row and left to right:
+    // Version Date stands left of Price on the first page.
+    static constexpr std::array<int, kFieldControlCount> kReadingOrder = {
+        1, 2, 3, 4, 5, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    const auto at = std::find(kReadingOrder.begin(), kReadingOrder.end(), tag);
+    int i = at == kReadingOrder.end() ? 0 : int(at - kReadingOrder.begin());
+    for (int step = 0; step < kFieldControlCount; ++step) {
+        i = forward ? (i + 1) % kFieldControlCount : (i + kFieldControlCount - 1) % kFieldControlCount;
+        if (tabStop(kReadingOrder[size_t(i)]))
+            return kReadingOrder[size_t(i)];
     }
     return 0;
 }

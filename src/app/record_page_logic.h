@@ -115,6 +115,7 @@ extern const char *const kStatusNewRecord;
 extern const char *const kStatusReadOnly;
 extern const char *const kStatusRecordInUse;
 extern const char *const kStatusDamagedRecord;
+extern const char *const kStatusDeletedRecord;
 extern const char *const kStatusReadWrite;
 
 // A template date field holding this day (31 December 1899) loads as today
@@ -162,6 +163,10 @@ public:
     // field holding letters): it is shown empty and the record read-only
     // (IsRecordInUse is set with it), so nothing of it is written back.
     bool IsRecordDamaged = false;
+    // Another user deleted the shown record (it was read-only here, so
+    // nothing typed was lost): the page still shows its values, read-only,
+    // until the user leaves it for the nearest record.
+    bool IsRecordDeleted = false;
     bool IsSettled = false;
     char RecordLetter = 0;
     qint64 CurrentEntryNo = -1;
@@ -214,6 +219,14 @@ public:
     // "&View Copy Buffer": one text per user field, at most 50 characters.
     QStringList CopyBufferItems();
 
+    // Another program may have changed the record table (`tableChanged`:
+    // the engine says it did). A record shown read-only because another user
+    // held it is taken for editing once it is free, and shows what that user
+    // stored; a record shown read-only follows the stored record, or is
+    // marked deleted when it was. A record being edited here (locked), a new
+    // record and whatever is typed are never touched.
+    void FollowOtherUsers(bool tableChanged);
+
     // The stored copy buffer holds something (set at open, so a copy made in
     // an earlier run can be pasted).
     bool CopyBufferHasRecord();
@@ -236,6 +249,8 @@ private:
     void Changed();
     void SetBusy(bool busy);
     void CancelTable1();
+    void ReloadFromTable1();
+    void MarkDeleted();
 
     store::TTableSet &tables_;
     store::TMessages &messages_;
@@ -257,6 +272,12 @@ struct TLayoutItem {
 // Applies a change of the page's size by dw, dh to its fields in Tag order;
 // clientHeight is the page's new height.
 void LayoutPage(std::vector<TLayoutItem> &items, int dw, int dh, int clientHeight);
+// Gives the single-line fields of one page (not memos or pictures) the
+// height `height` and moves the fields by the change: each keeps its place
+// relative to the line above it, so a line moves by the growth of all the
+// lines above it, and fields on one line (tops within 5 pixels) move
+// together. Labels move with their fields.
+void ChangeFieldHeight(std::vector<TLayoutItem> &items, int height);
 
 // Label texts: index k is the caption of Tag k + 1; missing lines give the
 // design captions.

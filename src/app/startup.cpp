@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "field_layout.h"
 #include "settings.h"
 #include "settings_files.h"
 
@@ -46,6 +47,13 @@ TStartupResult RunStartup(const TStartupEnv &env, store::TMessages &messages,
     store::LoadDatabaseOptions();
     store::LoadFieldLabels();
     store::LoadDateFormats();
+    // Without date.dat every date field shows the first format; listing them
+    // lets the Options dialog's date page offer each one.
+    if (store::DateFormats().isEmpty()) {
+        for (const store::TFieldSpec &field : store::RecordFields)
+            if (field.Type == 'D')
+                store::DateFormats().append(QStringLiteral("0"));
+    }
     result.Locale = store::TLocaleFormats::FromLocale(env.Locale);
     result.Proceed = true;
     return result;

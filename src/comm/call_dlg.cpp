@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -94,7 +95,18 @@ TCallDlg::TCallDlg(const QString &number, const serial::TModemEntry &modem, cons
 
 TCallDlg::~TCallDlg() { dialer_.Cancel(); }
 
-void TCallDlg::SetStatus(const QString &text) { Label2->setText(text); }
+void TCallDlg::SetStatus(const QString &text)
+{
+    Label2->setText(text);
+    // A long status (the reason a dial failed) wraps onto further lines; the
+    // dialog grows to show it whole rather than cutting it off.
+    if (QLayout *l = layout(); l && isVisible()) {
+        l->activate();
+        const int needed = l->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
+}
 
 void TCallDlg::StopWithStatus(const QString &text)
 {

@@ -17,7 +17,7 @@ namespace {
 // Strips from pasted, dropped or middle-click text what a currency text cannot hold.
 class CurrencyValidator : public QValidator {
 public:
-    CurrencyValidator(const EditorLocale &locale, QObject *parent) : QValidator(parent), locale_(locale) {}
+    CurrencyValidator(const TLocaleFormats &locale, QObject *parent) : QValidator(parent), locale_(locale) {}
     State validate(QString &input, int &pos) const override
     {
         const QString before = input.left(pos);
@@ -27,12 +27,12 @@ public:
     }
 
 private:
-    EditorLocale locale_;
+    TLocaleFormats locale_;
 };
 
 } // namespace
 
-TCurrencyEdit::TCurrencyEdit(const EditorLocale &locale, QWidget *parent) : QLineEdit(parent), locale_(locale)
+TCurrencyEdit::TCurrencyEdit(const TLocaleFormats &locale, QWidget *parent) : QLineEdit(parent), locale_(locale)
 {
     resize(120, 22);
     setAlignment(Qt::AlignRight);
@@ -141,7 +141,7 @@ void TCurrencyEdit::openCalculator()
     setTextColor(Qt::black);
     int result = QDialog::Rejected;
     {
-        TCalcDlg dlg(this, locale_.decimalSeparator, this);
+        TCalcDlg dlg(this, locale_.DecimalChar(), this);
         const QRect editor(mapToGlobal(QPoint(0, 0)), size());
         const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
         dlg.move(popupPosition(editor, dlg.size(), avail));

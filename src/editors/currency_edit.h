@@ -14,7 +14,7 @@ namespace qb::editors {
 class TCurrencyEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit TCurrencyEdit(const EditorLocale &locale = EditorLocale(), QWidget *parent = nullptr);
+    explicit TCurrencyEdit(const TLocaleFormats &locale = TLocaleFormats(), QWidget *parent = nullptr);
 
     double value() const { return value_; }
     // A different value is shown at once.
@@ -55,7 +55,7 @@ public:
     void openCalculator();
 
     QToolButton *button() const { return button_; }
-    const EditorLocale &locale() const { return locale_; }
+    const TLocaleFormats &locale() const { return locale_; }
     // The colour the text is drawn in now.
     QColor textColor() const { return palette().color(QPalette::Text); }
 
@@ -69,7 +69,7 @@ protected:
 private:
     void setTextColor(const QColor &c);
 
-    EditorLocale locale_;
+    TLocaleFormats locale_;
     double value_ = 0;
     QString format_ = kDefaultCurrencyFormat;
     QColor positive_ = Qt::blue;

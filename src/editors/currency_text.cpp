@@ -75,7 +75,7 @@ double roundTo(double magnitude, int decimals)
     return std::round(magnitude * scale) / scale;
 }
 
-QString applyPicture(double magnitude, const Picture &p, const EditorLocale &locale)
+QString applyPicture(double magnitude, const Picture &p, const TLocaleFormats &locale)
 {
     if (!p.hasDigits)
         return p.prefix;
@@ -91,11 +91,11 @@ QString applyPicture(double magnitude, const Picture &p, const EditorLocale &loc
         intPart.prepend(QLatin1Char('0'));
     if (p.thousands) {
         for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
-            intPart.insert(i, locale.thousandsSeparator);
+            intPart.insert(i, locale.ThousandChar());
     }
     QString out = p.prefix + intPart;
     if (!frac.isEmpty())
-        out += locale.decimalSeparator + frac;
+        out += locale.DecimalChar() + frac;
     return out + p.suffix;
 }
 
@@ -106,33 +106,33 @@ bool isNegativeCurrencyText(const QString &text)
     return text.contains(QLatin1Char('-')) || text.contains(QLatin1Char('('));
 }
 
-std::optional<QChar> typedCurrencyChar(QChar c, const EditorLocale &locale)
+std::optional<QChar> typedCurrencyChar(QChar c, const TLocaleFormats &locale)
 {
     if (isAsciiDigit(c) || c == QLatin1Char('-'))
         return c;
-    if (c == QLatin1Char('.') || c == locale.decimalSeparator)
-        return locale.decimalSeparator;
+    if (c == QLatin1Char('.') || c == locale.DecimalChar())
+        return locale.DecimalChar();
     return std::nullopt;
 }
 
-QString filterCurrencyText(const QString &text, const EditorLocale &locale)
+QString filterCurrencyText(const QString &text, const TLocaleFormats &locale)
 {
     QString out;
     for (QChar c : text) {
         if (isAsciiDigit(c) || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('(')
-            || c == QLatin1Char(')') || c == locale.decimalSeparator || c == locale.thousandsSeparator)
+            || c == QLatin1Char(')') || c == locale.DecimalChar() || c == locale.ThousandChar())
             out += c;
     }
     return out;
 }
 
-std::optional<double> readCurrencyText(const QString &text, const EditorLocale &locale)
+std::optional<double> readCurrencyText(const QString &text, const TLocaleFormats &locale)
 {
     QString collected;
     for (QChar c : text) {
         if (isAsciiDigit(c))
             collected += c;
-        else if (c == locale.decimalSeparator)
+        else if (c == locale.DecimalChar())
             collected += QLatin1Char('.');
     }
     if (collected.isEmpty())
@@ -146,7 +146,7 @@ std::optional<double> readCurrencyText(const QString &text, const EditorLocale &
     return v;
 }
 
-QString formatCurrency(double value, const QString &format, const EditorLocale &locale)
+QString formatCurrency(double value, const QString &format, const TLocaleFormats &locale)
 {
     if (!std::isfinite(value))
         value = 0;

@@ -17,22 +17,22 @@ bool isNegativeCurrencyText(const QString &text);
 // The character a typed character puts into the text, or nothing when it is
 // dropped. Digits and "-" pass; "." and the locale's decimal separator both give
 // the decimal separator.
-std::optional<QChar> typedCurrencyChar(QChar c, const EditorLocale &locale);
+std::optional<QChar> typedCurrencyChar(QChar c, const TLocaleFormats &locale);
 
 // Keeps of a pasted or dropped text only digits, "-", ".", brackets and the
 // locale's separators (what a formatted value may hold).
-QString filterCurrencyText(const QString &text, const EditorLocale &locale);
+QString filterCurrencyText(const QString &text, const TLocaleFormats &locale);
 
 // Reads a value from the text: the digits and decimal separators are collected
 // in order (an empty collection is 0) and read as a decimal number, negated when
 // the text is negative. Nothing when the collection is not a number ("1.2.3").
-std::optional<double> readCurrencyText(const QString &text, const EditorLocale &locale);
+std::optional<double> readCurrencyText(const QString &text, const TLocaleFormats &locale);
 
 // Formats a value with a number picture: "0" a digit always shown, "#" a digit
 // shown when significant, "." the decimal separator, "," anywhere in the
 // integer part groups thousands; other characters before and after the digits
 // are kept. Up to three sections split by ";": positive, negative (shown without
 // its sign), zero.
-QString formatCurrency(double value, const QString &format, const EditorLocale &locale);
+QString formatCurrency(double value, const QString &format, const TLocaleFormats &locale);
 
 } // namespace qb::editors

@@ -23,8 +23,8 @@ bool isUserFocusChange(Qt::FocusReason r)
 }
 } // namespace
 
-TDateEdit::TDateEdit(const EditorLocale &locale, QWidget *parent)
-    : QLineEdit(parent), mask_(normaliseDateFormat(locale.shortDateFormat))
+TDateEdit::TDateEdit(const TLocaleFormats &locale, QWidget *parent)
+    : QLineEdit(parent), mask_(normaliseDateFormat(locale.ShortDateFormat))
 {
     setMaxLength(10);
     resize(120, 22);

@@ -18,7 +18,7 @@ class TDateEdit : public QLineEdit {
     Q_OBJECT
 public:
     // The format comes from the locale's short date format.
-    explicit TDateEdit(const EditorLocale &locale = EditorLocale(), QWidget *parent = nullptr);
+    explicit TDateEdit(const TLocaleFormats &locale = TLocaleFormats(), QWidget *parent = nullptr);
 
     QString dateFormat() const { return mask_.format(); }
     // Changes the format keeping the date shown; nothing when it is the current one.

@@ -12,7 +12,7 @@ using namespace qb::editors;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const EditorLocale locale = EditorLocale::fromSystem();
+    const TLocaleFormats locale = TLocaleFormats::FromLocale(QLocale::system());
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Field editors"));

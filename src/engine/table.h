@@ -285,6 +285,18 @@ public:
     // Re-reads the current record (and follows it to its new place when its
     // key changed); in browse state only.
     void refresh();
+    // True when another process changed the table (appended, edited or
+    // deleted a record, changed a tag) since this cursor last asked, or
+    // since it was opened. Cheap enough to ask every second: it takes the
+    // update lock shared for a moment, without waiting, and reads the two
+    // file headers (the .dbf's change counter and count, the index's change
+    // counter), never a record; taking the lock also makes a network file
+    // system drop what it cached of the files. False while another process
+    // holds the table for writing (ask again later; `looked`, when given,
+    // tells whether the look could be taken). Writes made through this
+    // process's own cursors do not count; a change this process has already
+    // read through another cursor still does.
+    bool changedByOthers(bool *looked = nullptr);
 
     // --- changing records ---
     State state() const;

@@ -54,20 +54,24 @@ void RemoveFiles(const std::vector<std::string> &paths)
 
 } // namespace
 
-CopyCount buildRenumberedCopy(const std::string &from, const std::string &like, const std::string &to, bool keepTags,
-                              int numberField, const std::function<void(uint64_t, uint64_t)> &progress)
+namespace {
+
+// Where the records of a copy come from: `next` puts the next record's bytes
+// into `rec` and says false at the end; `looked`/`total` drive the progress.
+struct CopySource {
+    std::function<bool(std::string &rec)> next;
+    uint64_t looked = 0, total = 0;
+};
+
+// Writes the live records `source` gives into a new table `to` with the
+// layout of `t`, memos copied from `s` into a fresh memo file and the tags
+// built once. `numberField` >= 0 is renumbered from 1. `progress` returning
+// false ends the copy early: the table then holds the records copied so far.
+CopyCount CopyRecords(TableFile &s, TableFile &t, const std::string &like, const std::string &to, bool keepTags,
+                      int numberField, CopySource &source, const std::function<bool(uint64_t, uint64_t)> &progress)
 {
-    LockedTable src = openLocked(from, OpenMode::ReadOnly);
-    LockedTable tpl = openLocked(like, OpenMode::ReadOnly);
-    TableFile &s = *src.table;
-    TableFile &t = *tpl.table;
-    if (!SameLayout(s, t))
-        throw EngineError(ErrorCode::InvalidArgument, "The table " + from + " does not have the fields of " + like);
-    if (numberField < 0 || size_t(numberField) >= t.fields.size() || t.fields[size_t(numberField)].raw != 'N')
-        throw EngineError(ErrorCode::InvalidArgument, "No number field to renumber");
     if (findTable(to))
         deleteTable(to);
-
     const size_t len = t.header.recordLength;
     std::string headerBytes(t.header.headerLength, '\0');
     {
@@ -75,7 +79,7 @@ CopyCount buildRenumberedCopy(const std::string &from, const std::string &like, 
         if (preadSome(t.fd.get(), headerBytes.data(), headerBytes.size(), 0, t.path) < headerBytes.size())
             throw EngineError(ErrorCode::Corrupt, "The table " + like + " is cut short");
     }
-    const dbf::Field &number = t.fields[size_t(numberField)];
+    const dbf::Field *number = numberField >= 0 ? &t.fields[size_t(numberField)] : nullptr;
     const bool withMemo = t.hasMemoFields;
     const std::string memoPath = siblingPath(to, dbf::isFoxPro(t.header.version) ? "fpt" : "dbt");
     const std::string indexPath = siblingPath(to, "mdx");
@@ -95,28 +99,21 @@ CopyCount buildRenumberedCopy(const std::string &from, const std::string &like, 
             throwErrno("Cannot create " + to);
         uint32_t kept = 0;
         uint64_t at = t.header.headerLength;
-        std::string outBuf;
+        std::string outBuf, memoText, rec;
         {
             ReadLock lk(s);
-            const uint32_t total = s.recordCount;
-            const size_t perChunk = std::max<size_t>(1, (1u << 16) / len);
-            std::string chunk, memoText, rec;
-            for (uint32_t first = 1; first <= total;) {
-                const uint32_t k = uint32_t(std::min<size_t>(perChunk, total - first + 1));
-                chunk.resize(size_t(k) * len);
-                if (preadSome(s.fd.get(), chunk.data(), chunk.size(), s.recordOffset(first), s.path) < chunk.size())
-                    throw EngineError(ErrorCode::Corrupt, "The table " + from + " is cut short");
-                for (uint32_t i = 0; i < k; ++i) {
-                    if (chunk[size_t(i) * len] == '*')
-                        continue;
-                    rec.assign(chunk.data() + size_t(i) * len, len);
+            while (source.next(rec)) {
+                const bool live = rec.size() == len && rec[0] != '*';
+                if (live) {
                     rec[0] = ' ';
                     ++kept;
-                    const std::string n = std::to_string(kept);
-                    if (n.size() > size_t(number.width))
-                        throw EngineError(ErrorCode::InvalidArgument, "Too many records to number");
-                    std::memset(rec.data() + number.offset, ' ', size_t(number.width));
-                    std::memcpy(rec.data() + number.offset + number.width - int(n.size()), n.data(), n.size());
+                    if (number) {
+                        const std::string n = std::to_string(kept);
+                        if (n.size() > size_t(number->width))
+                            throw EngineError(ErrorCode::InvalidArgument, "Too many records to number");
+                        std::memset(rec.data() + number->offset, ' ', size_t(number->width));
+                        std::memcpy(rec.data() + number->offset + number->width - int(n.size()), n.data(), n.size());
+                    }
                     bool lost = false;
                     if (memo) {
                         for (size_t f = 0; f < t.fields.size(); ++f) {
@@ -143,10 +140,9 @@ CopyCount buildRenumberedCopy(const std::string &from, const std::string &like, 
                         at += outBuf.size();
                         outBuf.clear();
                     }
-                    if (progress)
-                        progress(uint64_t(first) + i, total);
+                    if (progress && !progress(source.looked, source.total))
+                        break;
                 }
-                first += k;
             }
         }
         if (memo)
@@ -170,7 +166,7 @@ CopyCount buildRenumberedCopy(const std::string &from, const std::string &like, 
             for (size_t tag = 0; tag < defs.size() && tag < entries.size(); ++tag) {
                 // Each tag is a sort of every key: the caller gets a turn between them.
                 if (progress)
-                    progress(s.recordCount, s.recordCount);
+                    progress(source.total, source.total);
                 ix->addTag(defs[tag], std::move(entries[tag]));
             }
             ix->endUpdate(tableStamp(h.counter, kept));
@@ -190,6 +186,82 @@ CopyCount buildRenumberedCopy(const std::string &from, const std::string &like, 
         throw;
     }
     return count;
+}
+
+} // namespace
+
+CopyCount buildRenumberedCopy(const std::string &from, const std::string &like, const std::string &to, bool keepTags,
+                              int numberField, const std::function<void(uint64_t, uint64_t)> &progress)
+{
+    LockedTable src = openLocked(from, OpenMode::ReadOnly);
+    LockedTable tpl = openLocked(like, OpenMode::ReadOnly);
+    TableFile &s = *src.table;
+    TableFile &t = *tpl.table;
+    if (!SameLayout(s, t))
+        throw EngineError(ErrorCode::InvalidArgument, "The table " + from + " does not have the fields of " + like);
+    if (numberField < 0 || size_t(numberField) >= t.fields.size() || t.fields[size_t(numberField)].raw != 'N')
+        throw EngineError(ErrorCode::InvalidArgument, "No number field to renumber");
+
+    // The live records in physical order, read 64 KiB at a time.
+    const size_t len = t.header.recordLength;
+    const size_t perChunk = std::max<size_t>(1, (1u << 16) / len);
+    std::string chunk;
+    uint32_t first = 1, inChunk = 0, taken = 0;
+    CopySource source;
+    source.next = [&](std::string &rec) {
+        if (taken == inChunk) {
+            first += inChunk;
+            taken = inChunk = 0;
+            const uint32_t total = s.recordCount;
+            if (first > total)
+                return false;
+            inChunk = uint32_t(std::min<size_t>(perChunk, total - first + 1));
+            chunk.resize(size_t(inChunk) * len);
+            if (preadSome(s.fd.get(), chunk.data(), chunk.size(), s.recordOffset(first), s.path) < chunk.size())
+                throw EngineError(ErrorCode::Corrupt, "The table " + from + " is cut short");
+        }
+        rec.assign(chunk.data() + size_t(taken) * len, len);
+        ++taken;
+        source.looked = uint64_t(first) + taken - 1;
+        source.total = s.recordCount;
+        return true;
+    };
+    return CopyRecords(s, t, like, to, keepTags, numberField, source, [&progress](uint64_t done, uint64_t total) {
+        if (progress)
+            progress(done, total);
+        return true;
+    });
+}
+
+CopyCount buildCopyOfRecords(const std::string &from, const std::string &like, const std::string &to, bool keepTags,
+                             const std::vector<uint32_t> &recnos,
+                             const std::function<bool(uint64_t, uint64_t)> &progress)
+{
+    LockedTable src = openLocked(from, OpenMode::ReadOnly);
+    LockedTable tpl = openLocked(like, OpenMode::ReadOnly);
+    TableFile &s = *src.table;
+    TableFile &t = *tpl.table;
+    if (!SameLayout(s, t))
+        throw EngineError(ErrorCode::InvalidArgument, "The table " + from + " does not have the fields of " + like);
+    const size_t len = t.header.recordLength;
+    size_t i = 0;
+    CopySource source;
+    source.total = recnos.size();
+    source.next = [&](std::string &rec) {
+        // A record number beyond the table (cut by another program) is passed over.
+        while (i < recnos.size()) {
+            const uint32_t r = recnos[i++];
+            source.looked = i;
+            if (r == 0 || r > s.recordCount)
+                continue;
+            rec.resize(len);
+            if (preadSome(s.fd.get(), rec.data(), len, s.recordOffset(r), s.path) < len)
+                continue;
+            return true;
+        }
+        return false;
+    };
+    return CopyRecords(s, t, like, to, keepTags, -1, source, progress);
 }
 
 } // namespace qb::engine

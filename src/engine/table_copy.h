@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qb::engine {
 
@@ -29,5 +30,15 @@ struct CopyCount {
 // `from`'s records cannot be read, Io; a failed build leaves no table at `to`.
 CopyCount buildRenumberedCopy(const std::string &from, const std::string &like, const std::string &to, bool keepTags,
                               int numberField, const std::function<void(uint64_t, uint64_t)> &progress = {});
+
+// Builds the table `to` from the template `like` as above, holding the
+// records `recnos` of `from` in that order with their bytes as they are (no
+// renumbering); deleted records and numbers beyond the table are passed
+// over. `progress` gets (numbers looked at, recnos.size()) and may return
+// false to end the copy early: the table then holds the records copied so
+// far. Throws as above.
+CopyCount buildCopyOfRecords(const std::string &from, const std::string &like, const std::string &to, bool keepTags,
+                             const std::vector<uint32_t> &recnos,
+                             const std::function<bool(uint64_t, uint64_t)> &progress = {});
 
 } // namespace qb::engine

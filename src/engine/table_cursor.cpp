@@ -26,6 +26,7 @@ std::unique_ptr<Cursor> Cursor::open(const std::string &path, OpenMode mode)
     if (mode == OpenMode::Exclusive)
         ++d->t->exclusiveUsers;
     d->open = true;
+    d->seenOthers = d->t->othersChanges;
     d->rec.assign(d->t->header.recordLength, ' ');
     std::unique_ptr<Cursor> c(new Cursor(std::move(d)));
     c->first();
@@ -589,6 +590,22 @@ void Cursor::refresh()
     Guard g(*d->t, false);
     d->sync();
     d->reloadCurrent();
+}
+
+bool Cursor::changedByOthers(bool *looked)
+{
+    d->requireOpen();
+    TableFile &t = *d->t;
+    const bool locked = t.tryLockShared();
+    if (looked)
+        *looked = locked;
+    if (!locked)
+        return false;
+    const uint64_t now = t.othersChanges;
+    t.unlock();
+    const bool changed = now != d->seenOthers;
+    d->seenOthers = now;
+    return changed;
 }
 
 // ================================================================ editing

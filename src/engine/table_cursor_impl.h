@@ -71,6 +71,7 @@ struct Cursor::Impl {
     std::string fromKey, toKey;
     uint64_t lo = 0, hi = 0;
     uint64_t seenVersion = 0;
+    uint64_t seenOthers = 0;    // TableFile::othersChanges at the last changedByOthers()
 
     // position
     bool onRecord = false;

@@ -311,9 +311,11 @@ void TableFile::refresh()
         deletedKnown_ = false;
         reloadHeader();
         ++version;
+        ++othersChanges;
     }
     if (index && index->refresh()) {
         ++version;
+        ++othersChanges;
         deletedKnown_ = false;
         const auto &defs = index->tags();
         bool same = defs.size() == tagExprs.size();
@@ -1034,6 +1036,29 @@ void TableFile::endBulk()
         }
     }
     unlock();
+}
+
+// The update lock's byte is tried first without waiting; once this open
+// file description holds it shared, lock(false) takes it again at once (a
+// lock the description already holds never conflicts with itself) and does
+// the usual look at the headers.
+bool TableFile::tryLockShared()
+{
+    if (!mu.try_lock())
+        return false;
+    const bool probe = lockDepth_ == 0 && exclusiveUsers == 0;
+    if (probe && !ofdLock(fd.get(), F_RDLCK, UpdateLockByte, 1, false)) {
+        mu.unlock();
+        return false;
+    }
+    try {
+        lock(false);
+    } catch (...) {
+        mu.unlock();
+        throw;   // lock() has let the byte go
+    }
+    mu.unlock();   // lock() holds the mutex for the caller's unlock()
+    return true;
 }
 
 } // namespace qb::engine

@@ -77,6 +77,9 @@ public:
     // Bumped whenever records or tags may have changed (by us or others):
     // cursors re-find their place when it moved.
     uint64_t version = 1;
+    // Bumped when a look at the files finds that another process changed
+    // the table or its index (never by this process's own writes).
+    uint64_t othersChanges = 0;
     int exclusiveUsers = 0;         // an exclusive cursor owns the table: no locking needed
     std::recursive_mutex mu;
 
@@ -84,6 +87,9 @@ public:
     void lock(bool write);
     void unlock();
     bool lockedForWrite() const { return lockDepth_ > 0 && lockWrite_; }
+    // lock(false) without waiting: false when another process holds the
+    // table for writing (or another thread of this one holds it).
+    bool tryLockShared();
 
     // --- records (caller holds the update lock) ---
     uint64_t recordOffset(uint32_t recno) const

@@ -1,12 +1,16 @@
 #include "exchange_commands.h"
 
+#include "collection_import.h"
 #include "field_layout.h"
+#include "mapping_dlg.h"
 #include "filter_list.h"
 #include "settings.h"
 #include "sort_order.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace qb::exchange {
@@ -15,6 +19,7 @@ namespace {
 
 const char *const kExportFileTitle = "Enter/Select Export File Name";
 const char *const kImportFileTitle = "Enter/Select Import File Name";
+const char *const kCollectionFileTitle = "Select the Collection to Import";
 
 int Exec(TExchangeEnv &env, QDialog &dlg)
 {
@@ -29,6 +34,20 @@ std::optional<QString> ChooseTextFile(TExchangeEnv &env, const QString &title, b
     const QString dir = store::Settings().SettingsDir;
     const QString path = save ? QFileDialog::getSaveFileName(env.Window, title, dir, filter)
                               : QFileDialog::getOpenFileName(env.Window, title, dir, filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QString> ChooseCollectionFile(TExchangeEnv &env)
+{
+    if (env.ChooseCollectionFile)
+        return env.ChooseCollectionFile();
+    const QString filter = QStringLiteral(
+        "Collections (*.gcs *.tc *.xml *.csv *.tsv *.txt);;GCstar (*.gcs);;Tellico (*.tc *.xml);;"
+        "Data Crow XML export (*.xml);;Spreadsheet CSV (*.csv *.tsv *.txt);;All files (*)");
+    const QString path = QFileDialog::getOpenFileName(env.Window, QString::fromLatin1(kCollectionFileTitle),
+                                                      QDir::homePath(), filter);
     if (path.isEmpty())
         return std::nullopt;
     return path;
@@ -109,6 +128,43 @@ void RunWithProgress(TExchangeEnv &env, Copy copy)
     copy(&progress);
 }
 
+// Another program's collection: the file, the mapping, the import.
+void RunCollectionImport(TExchangeEnv &env, store::TTableSet &tables)
+{
+    const auto path = ChooseCollectionFile(env);
+    if (!path)
+        return;
+    TSourceKind kind = TSourceKind::None;
+    QVector<TSourceField> fields;
+    QString error;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool read = ProbeCollection(*path, kind, fields, &error);
+        QApplication::restoreOverrideCursor();
+        if (!read) {
+            env.Messages->Error(error);
+            return;
+        }
+    }
+    if (fields.isEmpty()) {
+        env.Messages->Warning(QStringLiteral("The collection holds nothing to import."));
+        return;
+    }
+    const QVector<TTargetField> targets =
+        TargetFields(tables.RecordTable.Cursor().fields(), store::FieldLabels());
+    TFieldMapping mapping = ProposeMapping(kind, fields, targets);
+    {
+        TImportMappingDlg dlg(kind, QFileInfo(*path).fileName(), fields, targets, mapping, env.Help, env.Window);
+        if (Exec(env, dlg) != QDialog::Accepted)
+            return;
+        mapping = dlg.Mapping();
+    }
+    RememberMapping(kind, mapping, targets);
+    RunWithProgress(env, [&](TExchangeProgressDlg *progress) {
+        ImportCollection(tables.RecordTable, *path, kind, mapping, env.Formats, progress, *env.Messages);
+    });
+}
+
 // The whole export or import: source or target, file, options, then the copy
 // (CopyDbf(tables, name, progress) or CopyText(tables, path, format, progress)).
 template <typename CopyDbf, typename CopyText>
@@ -117,12 +173,17 @@ void RunExchange(TExchangeEnv &env, bool exporting, CopyDbf copyDbf, CopyText co
     store::TTableSet *tables = env.Tables ? env.Tables() : nullptr;
     if (!tables || !tables->RecordTable.Active() || !env.Messages)
         return;
-    bool dbf = false;
+    bool dbf = false, collection = false;
     {
         TImportSourceDlg source(exporting, env.Help, env.Window);
         if (Exec(env, source) != QDialog::Accepted)
             return;
         dbf = source.DbfChosen();
+        collection = source.CollectionChosen();
+    }
+    if (collection) {
+        RunCollectionImport(env, *tables);
+        return;
     }
     const QString title = QString::fromLatin1(exporting ? kExportFileTitle : kImportFileTitle);
     if (dbf) {

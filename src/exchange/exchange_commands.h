@@ -29,6 +29,8 @@ struct TExchangeEnv {
     // The text file choice: title, whether for saving; the chosen path or
     // nothing. A file dialog by default.
     std::function<std::optional<QString>(const QString &title, bool save)> ChooseTextFile;
+    // The choice of another program's collection file; a file dialog by default.
+    std::function<std::optional<QString>()> ChooseCollectionFile;
     // Called with the progress window as soon as it exists (tests, screenshots).
     std::function<void(TExchangeProgressDlg &)> OnProgress;
 };
@@ -36,6 +38,9 @@ struct TExchangeEnv {
 // The whole export: target, options or table name, the copy.
 void RunExport(TExchangeEnv &env);
 // The whole import, into the record table (the record page's table closed).
+// The third source, another program's collection: the file, the "Import
+// Fields" window (the mapping is remembered per kind of collection), then
+// the import with its progress window.
 void RunImport(TExchangeEnv &env);
 
 } // namespace qb::exchange

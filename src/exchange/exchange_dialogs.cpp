@@ -80,6 +80,12 @@ TImportSourceDlg::TImportSourceDlg(bool isExport, const THelpFn &help, QWidget *
     auto *group = new QVBoxLayout(RadioGroup1);
     group->addWidget(TextFileBtn);
     group->addWidget(DbfFileBtn);
+    if (!isExport) {
+        CollectionBtn = new QRadioButton(QStringLiteral("Another Program's Collection"), RadioGroup1);
+        CollectionBtn->setObjectName(QStringLiteral("CollectionBtn"));
+        CollectionBtn->setToolTip(QStringLiteral("A GCstar, Tellico or Data Crow collection, or a CSV file with a header row"));
+        group->addWidget(CollectionBtn);
+    }
     OKBtn = Button(this, QStringLiteral("OKBtn"), QStringLiteral("&OK"));
     CancelBtn = Button(this, QStringLiteral("CancelBtn"), QStringLiteral("&Cancel"));
     HelpBtn = Button(this, QStringLiteral("HelpBtn"), QStringLiteral("&Help"));
@@ -91,6 +97,8 @@ TImportSourceDlg::TImportSourceDlg(bool isExport, const THelpFn &help, QWidget *
 }
 
 bool TImportSourceDlg::DbfChosen() const { return DbfFileBtn->isChecked(); }
+
+bool TImportSourceDlg::CollectionChosen() const { return CollectionBtn && CollectionBtn->isChecked(); }
 
 // ---------------------------------------------------------------- options
 

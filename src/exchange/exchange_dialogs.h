@@ -34,7 +34,8 @@ constexpr int kImportHelpTopic = 25;
 // Shows a help topic; installed by the program.
 using THelpFn = std::function<void(int topic)>;
 
-// "Import Source" / "Export Target": text file or dBase table.
+// "Import Source" / "Export Target": text file or dBase table, and for an
+// import a third choice, another program's collection.
 class TImportSourceDlg : public QDialog {
     Q_OBJECT
 public:
@@ -43,11 +44,13 @@ public:
     QGroupBox *RadioGroup1;
     QRadioButton *TextFileBtn;
     QRadioButton *DbfFileBtn;
+    QRadioButton *CollectionBtn = nullptr;   // import only
     QPushButton *OKBtn;
     QPushButton *CancelBtn;
     QPushButton *HelpBtn;
 
     bool DbfChosen() const;
+    bool CollectionChosen() const;
 };
 
 // "Export Options" / "Import Options": the fields and how they are written.

@@ -4,10 +4,13 @@
 #include "dbf_format.h"
 #include "filter_list.h"
 #include "paths.h"
+#include "settings.h"
+#include "table_copy.h"
 
 #include <QFile>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace qb::exchange {
@@ -195,94 +198,6 @@ bool CopyField(const Cursor &src, int sf, Cursor &dst, int df)
     }
 }
 
-// Entry numbers for a long import, taken from the catalog in blocks: the
-// counter goes up by a whole block under its record lock, so programs
-// sharing the catalog still never issue the same number, and numbers not
-// used are given back when nobody took any meanwhile. While it lives it is
-// the record table's after-insert hook; without a catalog the table keeps
-// its own hook.
-class TEntryNumbers {
-public:
-    static constexpr qint64 kBlock = 1024;
-
-    explicit TEntryNumbers(TTable &table) : table_(table)
-    {
-        store::TTableSet *set = store::CurrentTables();
-        if (!set || &set->RecordTable != &table || !set->Catalog.Active())
-            return;
-        catalog_ = &set->Catalog;
-        table.Cursor().setAfterInsert([this](Cursor &c) {
-            const qint64 n = Take();
-            if (n > 0 && c.isBlank(0))
-                c.setDecimal(0, engine::Decimal::fromInteger(n));
-        });
-    }
-    ~TEntryNumbers()
-    {
-        if (!catalog_)
-            return;
-        if (table_.Active())
-            table_.Cursor().setAfterInsert(table_.AfterInsert);
-        if (next_ < end_) {
-            const qint64 unused = end_ - next_;
-            Change([&](qint64 last) { return last == end_ - 1 ? last - unused : last; });
-        }
-    }
-
-private:
-    qint64 Take()
-    {
-        if (next_ >= end_) {
-            qint64 first = 0;
-            if (!Change([&](qint64 last) {
-                    first = last + 1;
-                    return last + kBlock;
-                }))
-                return 0;
-            next_ = first;
-            end_ = first + kBlock;
-        }
-        return next_++;
-    }
-
-    // Rewrites the counter of the table's catalog entry under its lock.
-    bool Change(const std::function<qint64(qint64)> &f)
-    {
-        Cursor &c = catalog_->Cursor();
-        try {
-            const bool onEntry = c.hasRecord() && c.state() == Cursor::State::Browse
-                                 && QString::fromStdString(c.getText(store::CatalogFileNameField)) == table_.TableName;
-            if (!onEntry && !store::RegisterInCatalog(*catalog_, table_.TableName))
-                return false;
-            for (int attempt = 0;; ++attempt) {
-                try {
-                    c.edit();
-                    break;
-                } catch (const EngineError &e) {
-                    if (e.code() != engine::ErrorCode::RecordLocked || attempt >= 100)
-                        throw;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            const qint64 last = c.getDecimal(store::CatalogLastEntryField).truncated();
-            c.setDecimal(store::CatalogLastEntryField, engine::Decimal::fromInteger(f(last)));
-            c.post();
-            return true;
-        } catch (const EngineError &) {
-            try {
-                if (c.state() != Cursor::State::Browse)
-                    c.cancel();
-            } catch (const EngineError &) {
-            }
-            return false;
-        }
-    }
-
-    TTable &table_;
-    store::TTable *catalog_ = nullptr;
-    qint64 next_ = 0, end_ = 0;
-};
-
 // The table starts with the record table's system fields.
 bool HasSystemFields(const Cursor &c)
 {
@@ -297,6 +212,80 @@ bool HasSystemFields(const Cursor &c)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- entry numbers
+
+TEntryNumbers::TEntryNumbers(TTable &table) : table_(table)
+{
+    store::TTableSet *set = store::CurrentTables();
+    if (!set || &set->RecordTable != &table || !set->Catalog.Active())
+        return;
+    catalog_ = &set->Catalog;
+    table.Cursor().setAfterInsert([this](Cursor &c) {
+        const qint64 n = Take();
+        if (n > 0 && c.isBlank(0))
+            c.setDecimal(0, engine::Decimal::fromInteger(n));
+    });
+}
+
+TEntryNumbers::~TEntryNumbers()
+{
+    if (!catalog_)
+        return;
+    if (table_.Active())
+        table_.Cursor().setAfterInsert(table_.AfterInsert);
+    if (next_ < end_) {
+        const qint64 unused = end_ - next_;
+        Change([&](qint64 last) { return last == end_ - 1 ? last - unused : last; });
+    }
+}
+
+qint64 TEntryNumbers::Take()
+{
+    if (next_ >= end_) {
+        qint64 first = 0;
+        if (!Change([&](qint64 last) {
+                first = last + 1;
+                return last + kBlock;
+            }))
+            return 0;
+        next_ = first;
+        end_ = first + kBlock;
+    }
+    return next_++;
+}
+
+bool TEntryNumbers::Change(const std::function<qint64(qint64)> &f)
+{
+    Cursor &c = catalog_->Cursor();
+    try {
+        const bool onEntry = c.hasRecord() && c.state() == Cursor::State::Browse
+                             && QString::fromStdString(c.getText(store::CatalogFileNameField)) == table_.TableName;
+        if (!onEntry && !store::RegisterInCatalog(*catalog_, table_.TableName))
+            return false;
+        for (int attempt = 0;; ++attempt) {
+            try {
+                c.edit();
+                break;
+            } catch (const EngineError &e) {
+                if (e.code() != engine::ErrorCode::RecordLocked || attempt >= 100)
+                    throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const qint64 last = c.getDecimal(store::CatalogLastEntryField).truncated();
+        c.setDecimal(store::CatalogLastEntryField, engine::Decimal::fromInteger(f(last)));
+        c.post();
+        return true;
+    } catch (const EngineError &) {
+        try {
+            if (c.state() != Cursor::State::Browse)
+                c.cancel();
+        } catch (const EngineError &) {
+        }
+        return false;
+    }
+}
 
 QString UnreadableMessage(const TExchangeResult &result)
 {
@@ -480,6 +469,64 @@ TExchangeResult ImportText(TTable &table, const QString &path, const TExchangeFo
 
 // ---------------------------------------------------------------- dBase
 
+namespace {
+
+// The dBase export by the engine's copy of records: the view's record numbers
+// are gathered letter by letter, then copied. Empty when the record table does
+// not have the template's layout (the caller copies field by field); Done
+// false when the export failed.
+std::optional<TExchangeResult> ExportDbfCopy(const TExportView &view, const QString &target,
+                                             TExchangeProgress *progress)
+{
+    const QString like = store::FindFileNoCase(store::Settings().ProgramDir, QString::fromLatin1(store::DataTemplateName));
+    TExchangeResult result;
+    std::vector<uint32_t> recnos;
+    TFinish finish{progress};
+    try {
+        {
+            auto probe = Cursor::open(Std(like), engine::OpenMode::ReadOnly);
+            const Cursor &src = view.RecordTable->Cursor();
+            if (probe->fieldCount() != src.fieldCount() || probe->codePage() != src.codePage())
+                return std::nullopt;
+            for (int f = 0; f < src.fieldCount(); ++f) {
+                const engine::FieldDescriptor &a = probe->fields()[size_t(f)], &b = src.fields()[size_t(f)];
+                if (a.name != b.name || a.type != b.type || a.width != b.width || a.decimals != b.decimals)
+                    return std::nullopt;
+            }
+        }
+        recnos.reserve(size_t(view.RecordTable->Cursor().recordCount()));
+        // Stopped while the records are gathered: what was gathered is written.
+        VisitView(
+            view, progress,
+            [&recnos](const Cursor &c) {
+                recnos.push_back(c.recno());
+                return true;
+            },
+            &result.Stopped);
+        bool stopped = result.Stopped;
+        if (progress && !stopped)
+            progress->Start(QString::fromLatin1(kExportingCaption), qint64(recnos.size()));
+        const engine::CopyCount count = engine::buildCopyOfRecords(
+            Std(view.RecordTable->Path()), Std(like), Std(target), true, recnos,
+            [progress, &stopped](uint64_t done, uint64_t) {
+                if (!stopped && progress && !progress->Step(qint64(done)))
+                    stopped = true;
+                return !stopped;
+            });
+        result.Records = qint64(count.copied);
+        result.Unreadable = qint64(count.failed);
+        result.Stopped = stopped;
+        result.Done = true;
+    } catch (const EngineError &e) {
+        if (e.code() == engine::ErrorCode::InvalidArgument)
+            return std::nullopt;
+        result.Done = false;
+    }
+    return result;
+}
+
+} // namespace
+
 TExchangeResult ExportDbf(const TExportView &view, const QString &typed, TExchangeProgress *progress,
                           store::TMessages &messages)
 {
@@ -504,6 +551,17 @@ TExchangeResult ExportDbf(const TExportView &view, const QString &typed, TExchan
             messages.Error(QString::fromLatin1(kCannotCreateExport));
             return result;
         }
+    }
+    // A record table of the template's layout is copied record bytes as they
+    // are, in view order, with the tags built once at the end.
+    if (const auto fast = ExportDbfCopy(view, store::FindFileNoCase(dir, name), progress)) {
+        if (!fast->Done) {
+            messages.Error(QString::fromLatin1(kCannotCreateExport));
+            return *fast;
+        }
+        if (!fast->Stopped)
+            messages.Information(QString::fromLatin1(kExportedTo) + dir + QStringLiteral("/") + name.toUpper());
+        return *fast;
     }
     std::unique_ptr<Cursor> target;
     try {

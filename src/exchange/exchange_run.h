@@ -18,6 +18,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace qb::exchange {
 
 // Messages of the commands.
@@ -58,6 +60,31 @@ struct TExportView {
 // engine::EngineError.
 qint64 VisitView(const TExportView &view, TExchangeProgress *progress,
                  const std::function<bool(const engine::Cursor &)> &visit, bool *stopped = nullptr);
+
+// Entry numbers for a long import, taken from the catalog in blocks: the
+// counter goes up by a whole block under its record lock, so programs
+// sharing the catalog still never issue the same number, and numbers not
+// used are given back when nobody took any meanwhile. While it lives it is
+// the record table's after-insert hook; without a catalog the table keeps
+// its own hook.
+class TEntryNumbers {
+public:
+    static constexpr qint64 kBlock = 1024;
+
+    explicit TEntryNumbers(store::TTable &table);
+    ~TEntryNumbers();
+    TEntryNumbers(const TEntryNumbers &) = delete;
+    TEntryNumbers &operator=(const TEntryNumbers &) = delete;
+
+private:
+    qint64 Take();
+    // Rewrites the counter of the table's catalog entry under its lock.
+    bool Change(const std::function<qint64(qint64)> &f);
+
+    store::TTable &table_;
+    store::TTable *catalog_ = nullptr;
+    qint64 next_ = 0, end_ = 0;
+};
 
 // The outcome of an export or import.
 struct TExchangeResult {

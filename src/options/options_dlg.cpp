@@ -176,6 +176,12 @@ TOptionsDlg::TOptionsDlg(TOptionsInput input, store::TMessages &messages, QWidge
     OKBtn->setDefault(true);
     HelpBtn = new QPushButton(QStringLiteral("&Help"), this);
 
+    // A hidden "<< Previous" keeps its place, so that "Next >>" stays under
+    // the mouse while the user clicks through the pages.
+    QSizePolicy keepPlace = PreviousBtn->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    PreviousBtn->setSizePolicy(keepPlace);
+
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(PreviousBtn);
     buttons->addWidget(NextBtn);

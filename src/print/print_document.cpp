@@ -52,6 +52,8 @@ void TPrintDocument::SetFontStyle(bool bold, bool italic, bool underline)
     font_.setUnderline(underline);
 }
 
+void TPrintDocument::SetFontStrikeOut(bool strikeOut) { font_.setStrikeOut(strikeOut); }
+
 double TPrintDocument::LineHeight() const
 {
     return QFontMetricsF(font_, &MetricsDevice()).lineSpacing();

@@ -63,6 +63,8 @@ public:
     void SetFont(const QString &family, double pointSize, bool bold = false, bool italic = false,
                  bool underline = false);
     void SetFontStyle(bool bold, bool italic, bool underline);
+    // Strikes the current font's text out (until the next SetFont).
+    void SetFontStrikeOut(bool strikeOut);
     const QFont &Font() const { return font_; }
     double LineHeight() const;
 

@@ -1,6 +1,7 @@
 #include "report_def.h"
 
 #include "byte_io.h"
+#include "definition_bytes.h"
 #include "locale_formats.h"
 #include "filter_list.h"
 #include "paths.h"
@@ -16,40 +17,10 @@ namespace {
 const QString kCurrentFile = QStringLiteral("rep.dat");
 const QString kTemplateFile = QStringLiteral("report.dat");
 
-void AppendText(QByteArray &out, const QString &text)
-{
-    const QByteArray bytes = store::Utf8Prefix(text, 255);
-    store::AppendU8(out, quint8(bytes.size()));
-    out.append(bytes);
-}
-
-bool ReadText(store::ByteReader &in, QString &text)
-{
-    quint8 length = 0;
-    QByteArray bytes;
-    if (!in.U8(length) || !in.Bytes(length, bytes))
-        return false;
-    text = store::DecodeText(bytes);
-    return true;
-}
-
-bool ReadI32(store::ByteReader &in, qint32 &value)
-{
-    qint32 v = 0;
-    if (!in.I32(v))
-        return false;
-    value = v;
-    return true;
-}
-
-bool ReadU8(store::ByteReader &in, quint8 &value)
-{
-    quint8 v = 0;
-    if (!in.U8(v))
-        return false;
-    value = v;
-    return true;
-}
+using bytes::AppendText;
+using bytes::ReadI32;
+using bytes::ReadText;
+using bytes::ReadU8;
 
 QString SettingsFile(const QString &name)
 {

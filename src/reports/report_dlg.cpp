@@ -3,15 +3,19 @@
 #include "filter_list.h"
 #include "messages.h"
 #include "print_document.h"
+#include "print_status.h"
 #include "report_pages.h"
 #include "settings.h"
+#include "sort_order.h"
 #include "tables.h"
 #include "table.h"
 #include "errors.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDialog>
 #include <QGridLayout>
@@ -87,6 +91,53 @@ QString StyleText(quint8 style)
     if (style & kStyleStrikeOut)
         out += QStringLiteral("Strikeout");
     return out.isEmpty() ? QStringLiteral("Regular") : out;
+}
+
+// The font colours offered, as 0x00BBGGRR.
+struct TNamedColour {
+    const char *Name;
+    qint32 Bgr;
+};
+constexpr TNamedColour kFontColours[] = {
+    {"Black", 0x000000},  {"Maroon", 0x000080}, {"Green", 0x008000}, {"Olive", 0x008080},
+    {"Navy", 0x800000},   {"Purple", 0x800080}, {"Teal", 0x808000},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},    {"Lime", 0x00FF00},  {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00}, {"White", 0xFFFFFF},
+};
+
+QColor ColourOfBgr(qint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+QIcon Swatch(const QColor &colour)
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(colour);
+    QPainter p(&pixmap);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, 13, 13);
+    return QIcon(pixmap);
+}
+
+// A small sheet of paper with lines of text, upright or on its side.
+QPixmap PagePicture(bool landscape)
+{
+    const QSize page = landscape ? QSize(44, 32) : QSize(32, 44);
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    const QRect sheet(QPoint((48 - page.width()) / 2, (48 - page.height()) / 2), page);
+    const int fold = 7;
+    const QPolygon outline({sheet.topLeft(), QPoint(sheet.right() - fold, sheet.top()),
+                            QPoint(sheet.right(), sheet.top() + fold), sheet.bottomRight(), sheet.bottomLeft()});
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawPolygon(outline);
+    p.drawPolyline(QPolygon({QPoint(sheet.right() - fold, sheet.top()),
+                             QPoint(sheet.right() - fold, sheet.top() + fold),
+                             QPoint(sheet.right(), sheet.top() + fold)}));
+    p.setPen(QColor(90, 90, 160));
+    for (int y = sheet.top() + fold + 4; y < sheet.bottom() - 3; y += 4)
+        p.drawLine(sheet.left() + 4, y, sheet.right() - 4, y);
+    return pixmap;
 }
 
 QLineEdit *NumberEdit(QWidget *parent)
@@ -216,11 +267,7 @@ TReportDlg::TReportDlg(TReportRec &current, TReportContext context, store::TMess
             return std::nullopt;
         return name;
     };
-    ShowPreview = [this](const QString &path) {
-        TPreviewForm preview(path, this);
-        preview.ShowHelp = ShowHelp;
-        preview.exec();
-    };
+    ShowPreview = [](TPreviewForm &preview) { preview.exec(); };
 
     DefToWindow();
     SetPage(0);
@@ -451,8 +498,17 @@ void TReportDlg::BuildPagePage(QWidget *page)
     sizeBox->setToolTip(QStringLiteral("Some Page Sizes may not be accepted by your Printer"));
     layout->addWidget(size, 1, 1);
     auto *orientation = new QVBoxLayout;
+    QWidget *orientationBox = nullptr;
     OrientationRG = RadioGroup(page, orientation, QStringLiteral("Page Orientation"),
-                               {QStringLiteral("Portrait"), QStringLiteral("Landscape")});
+                               {QStringLiteral("Portrait"), QStringLiteral("Landscape")}, &orientationBox);
+    OrientationImage = new QLabel(orientationBox);
+    OrientationImage->setAlignment(Qt::AlignCenter);
+    OrientationImage->setFixedSize(52, 52);
+    static_cast<QVBoxLayout *>(orientationBox->layout())->addWidget(OrientationImage, 0, Qt::AlignHCenter);
+    connect(OrientationRG, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on)
+            ShowOrientation();
+    });
     orientation->addStretch();
     layout->addLayout(orientation, 1, 2);
     connect(SizeRG, &QButtonGroup::idClicked, this, [this] {
@@ -462,6 +518,13 @@ void TReportDlg::BuildPagePage(QWidget *page)
         }
         PaperChanged();
     });
+}
+
+void TReportDlg::ShowOrientation()
+{
+    const bool landscape = OrientationRG->checkedId() == 1;
+    OrientationImage->setPixmap(PagePicture(landscape));
+    OrientationImage->setToolTip(landscape ? QStringLiteral("Landscape") : QStringLiteral("Portrait"));
 }
 
 void TReportDlg::PaperChanged()
@@ -511,10 +574,20 @@ void TReportDlg::BuildFontsPage(QWidget *page)
         layout->addWidget(new QLabel(rows[i].first, page), i, 0);
         layout->addWidget(rows[i].second, i, 1);
     }
+    FontColorCB = new QComboBox(page);
+    FontColorCB->setToolTip(QStringLiteral("Font Color"));
+    for (const TNamedColour &c : kFontColours)
+        FontColorCB->addItem(Swatch(ColourOfBgr(c.Bgr)), QString::fromLatin1(c.Name), int(c.Bgr));
+    layout->addWidget(new QLabel(QStringLiteral("Color:"), page), 3, 0);
+    layout->addWidget(FontColorCB, 3, 1);
+    connect(FontColorCB, &QComboBox::activated, this, [this](int index) {
+        fontColour_ = FontColorCB->itemData(index).toInt();
+        ShowFont();
+    });
     FontBtn = new QPushButton(QStringLiteral("Change Font"), page);
     FontBtn->setAutoDefault(false);
-    layout->addWidget(FontBtn, 3, 1);
-    layout->setRowStretch(4, 1);
+    layout->addWidget(FontBtn, 4, 1);
+    layout->setRowStretch(5, 1);
     connect(FontBtn, &QPushButton::clicked, this, [this] {
         QFont font(fontName_, fontSize_);
         font.setBold(fontStyle_ & kStyleBold);
@@ -538,6 +611,23 @@ void TReportDlg::ShowFont()
     FontEd->setText(fontName_);
     StyleEd->setText(StyleText(fontStyle_));
     SizeEd->setText(QString::number(fontSize_));
+    // A colour of none of the standard ones (from a stored definition) is
+    // offered as it is, so that showing the window never changes it.
+    const qint32 bgr = fontColour_ & 0xFFFFFF;
+    int index = FontColorCB->findData(int(bgr));
+    if (index < 0) {
+        const QColor c = ColourOfBgr(bgr);
+        const QString name = QStringLiteral("Custom (%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+        if (FontColorCB->count() > int(std::size(kFontColours)))
+            FontColorCB->removeItem(FontColorCB->count() - 1);
+        FontColorCB->addItem(Swatch(c), name, int(bgr));
+        index = FontColorCB->count() - 1;
+    }
+    FontColorCB->setCurrentIndex(index);
+    // The name shows in the chosen colour.
+    QPalette p = FontEd->palette();
+    p.setColor(QPalette::Text, ColourOfBgr(bgr));
+    FontEd->setPalette(p);
 }
 
 void TReportDlg::BuildTitlePage(QWidget *page)
@@ -610,6 +700,7 @@ void TReportDlg::DefToWindow()
     Check(GridRG, d.Layout == 1 ? 1 : (d.Grid == 1 ? 1 : 0));
     Check(TotalRG, d.Totals == 1 ? 1 : 0);
     Check(OrientationRG, d.Orientation == 1 ? 1 : 0);
+    ShowOrientation();
     LeftEd->setText(d.LeftMargin);
     RightEd->setText(d.RightMargin);
     TopEd->setText(d.TopMargin);
@@ -701,19 +792,60 @@ void TReportDlg::Run(bool preview)
         printer->setFullPage(true);
         printer->setPageLayout(ReportPageLayout(current_));
     }
-    std::unique_ptr<print::TPagePlayer> player = printer ? std::make_unique<print::TPagePlayer>(*printer) : nullptr;
     bool outputFailed = false;
     TReportContext context = context_;
+    if (preview) {
+        // The preview makes the pages while it is open: the first shows as
+        // soon as it is written.
+        TPreviewForm form(
+            guard.Path,
+            [&](const std::function<bool(int)> &pageDone, const std::function<void()> &working) {
+                try {
+                    RunReportJob(
+                        current_, context,
+                        [&](const QPicture &page) {
+                            if (!writer->Add(page))
+                                outputFailed = true;
+                        },
+                        [&](int page) { return !outputFailed && pageDone(page); }, QString(), working);
+                } catch (const engine::EngineError &e) {
+                    messages_.Error(QString::fromStdString(e.what()));
+                    return false;
+                }
+                return !outputFailed;
+            },
+            this);
+        form.ShowHelp = ShowHelp;
+        if (ShowPreview)
+            ShowPreview(form);
+        if (!writer->Close())
+            outputFailed = true;
+        if (outputFailed)
+            messages_.Error(QStringLiteral("The report's pages could not be written."));
+        // Columns the fitting rule dropped are gone from the window too.
+        DefToWindow();
+        return;
+    }
+    std::unique_ptr<print::TPagePlayer> player = printer ? std::make_unique<print::TPagePlayer>(*printer) : nullptr;
+    // "&Cancel" stays served inside a long page too.
+    QElapsedTimer events;
+    events.start();
+    const auto working = [&events] {
+        if (events.elapsed() < 25)
+            return;
+        QApplication::processEvents();
+        events.restart();
+    };
     TReportForm status(
         [&](const std::function<bool(int)> &pageDone) {
             try {
                 RunReportJob(
                     current_, context,
                     [&](const QPicture &page) {
-                        if (player ? !player->Add(page) : !writer->Add(page))
+                        if (!player->Add(page))
                             outputFailed = true;
                     },
-                    [&](int page) { return !outputFailed && pageDone(page); });
+                    [&](int page) { return !outputFailed && pageDone(page); }, QString(), working);
             } catch (const engine::EngineError &e) {
                 messages_.Error(QString::fromStdString(e.what()));
                 return false;
@@ -726,15 +858,10 @@ void TReportDlg::Run(bool preview)
     status.exec();
     if (player && !player->Finish())
         outputFailed = true;
-    if (writer && !writer->Close())
-        outputFailed = true;
     if (outputFailed)
-        messages_.Error(preview ? QStringLiteral("The report's pages could not be written.")
-                                : QStringLiteral("The report could not be printed."));
+        messages_.Error(QStringLiteral("The report could not be printed."));
     // Columns the fitting rule dropped are gone from the window too.
     DefToWindow();
-    if (preview && !status.Cancelled() && !outputFailed && ShowPreview)
-        ShowPreview(guard.Path);
 }
 
 void TReportDlg::SaveClick()
@@ -871,10 +998,16 @@ void TReportForm::Start()
         return;
     }
     running_ = true;
-    Label1->setText(QStringLiteral("Printing Report Page"));
+    // The report's own status format from here on; %p is the first page
+    // while it is made, then the last page finished.
+    status_.Format = kReportStatusFormat;
+    status_.Line0 = QStringLiteral("Printing Report Page");
+    status_.Page = 1;
+    ShowStatus();
     QApplication::processEvents();
     const bool ok = run_([this](int page) {
-        Label1->setText(QStringLiteral("Printing Page %1\nPrinting Report Page\n").arg(page));
+        status_.Page = page;
+        ShowStatus();
         QApplication::processEvents();
         return !cancelRequested_;
     });
@@ -882,13 +1015,13 @@ void TReportForm::Start()
     finished_ = true;
     cancelled_ = cancelRequested_ || !ok;
     BitBtn1->setText(QStringLiteral("OK"));
-    if (cancelled_) {
-        Label1->setText(QStringLiteral("\nReport Canceled!"));
-    } else {
-        Label1->setText(QStringLiteral("\nReport Completed!"));
+    status_.Format = cancelled_ ? QStringLiteral("\rReport Canceled!") : QStringLiteral("\rReport Completed!");
+    ShowStatus();
+    if (!cancelled_)
         Timer1->start();
-    }
 }
+
+void TReportForm::ShowStatus() { Label1->setText(status_.Text()); }
 
 // ------------------------------------------------------------------ TPreviewForm
 
@@ -896,10 +1029,22 @@ class TPreviewForm::TPages {
 public:
     explicit TPages(const QString &path) : reader(path) {}
     TPageFileReader reader;
+    QElapsedTimer events; // since window events were last let through
 };
 
 TPreviewForm::TPreviewForm(const QString &workFile, QWidget *parent)
     : QDialog(parent), pages_(std::make_unique<TPages>(workFile))
+{
+    Build();
+}
+
+TPreviewForm::TPreviewForm(const QString &workFile, TRun run, QWidget *parent)
+    : QDialog(parent), pages_(std::make_unique<TPages>(workFile)), run_(std::move(run))
+{
+    Build();
+}
+
+void TPreviewForm::Build()
 {
     setWindowTitle(QStringLiteral("Report Preview Window"));
     resize(900, 700);
@@ -917,6 +1062,8 @@ TPreviewForm::TPreviewForm(const QString &workFile, QWidget *parent)
     ZoomEdit = new QLineEdit(this);
     ZoomEdit->setToolTip(QStringLiteral("Zoom %"));
     ZoomEdit->setMaximumWidth(70);
+    // Room for the widest zoom ("1000.0") however the tool bar is squeezed.
+    ZoomEdit->setMinimumWidth(ZoomEdit->fontMetrics().horizontalAdvance(QStringLiteral("1000.0")) + 12);
     bar->addWidget(ZoomEdit);
     SBZoomPageWidth = button(QStringLiteral("Width"), QStringLiteral("Zoom Page Width"));
     SBZoomPage = button(QStringLiteral("Page"), QStringLiteral("Zoom Whole Page"));
@@ -929,6 +1076,8 @@ TPreviewForm::TPreviewForm(const QString &workFile, QWidget *parent)
     PageLabel = new QLabel(QStringLiteral("Page 1 of 1"), this);
     bar->addWidget(PageLabel);
     bar->addStretch();
+    SBStop = button(QStringLiteral("&Stop"), QStringLiteral("Stop The Report"));
+    SBStop->setVisible(bool(run_));
     SBPrint = button(QStringLiteral("&Print"), QStringLiteral("Print"));
     SBDone = button(QStringLiteral("&Close"), QStringLiteral("Close This Window"));
     SpeedButton1 = button(QStringLiteral("&Help"), QStringLiteral("Help"));
@@ -939,6 +1088,10 @@ TPreviewForm::TPreviewForm(const QString &workFile, QWidget *parent)
     view_ = new QLabel;
     scroll_->setWidget(view_);
     layout->addWidget(scroll_, 1);
+    StatusLabel = new QLabel(this);
+    StatusLabel->setVisible(bool(run_));
+    layout->addWidget(StatusLabel);
+    connect(SBStop, &QPushButton::clicked, this, &TPreviewForm::StopClick);
 
     connect(SBZoomIn, &QPushButton::clicked, this, [this] { SetZoom(zoom_ * 1.25); });
     connect(SBZoomOut, &QPushButton::clicked, this, [this] { SetZoom(zoom_ / 1.25); });
@@ -979,6 +1132,86 @@ TPreviewForm::~TPreviewForm()
 
 int TPreviewForm::PageCount() const { return pages_->reader.PageCount(); }
 
+void TPreviewForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (run_ && !started_) {
+        started_ = true;
+        QTimer::singleShot(0, this, &TPreviewForm::StartRun);
+    }
+}
+
+void TPreviewForm::StartRun()
+{
+    if (stopRequested_) {
+        cancelled_ = true;
+        return;
+    }
+    running_ = true;
+    SBPrint->setEnabled(false);
+    status_.Format = QStringLiteral("%0 %p");
+    status_.Line0 = QStringLiteral("Printing Report Page");
+    status_.Page = 1;
+    StatusLabel->setText(status_.Text());
+    Redraw();
+    pages_->events.start();
+    const bool ok = run_([this](int page) { return PageWritten(page); }, [this] { Working(); });
+    running_ = false;
+    failed_ = !ok;
+    cancelled_ = stopRequested_ || !ok;
+    pages_->reader.Refresh();
+    SBStop->setVisible(false);
+    SBPrint->setEnabled(PageCount() > 0);
+    status_.Format = cancelled_ ? QStringLiteral("Report Canceled!") : QStringLiteral("Report Completed!");
+    StatusLabel->setText(status_.Text());
+    ShowPageState();
+    if (!shownPage_)
+        Redraw();
+    // A run that failed before its first page leaves nothing to look at.
+    if (failed_ && PageCount() == 0 && isVisible())
+        QDialog::done(QDialog::Rejected);
+}
+
+bool TPreviewForm::PageWritten(int page)
+{
+    pages_->reader.Refresh();
+    status_.Page = page + 1;
+    StatusLabel->setText(status_.Text());
+    if (!shownPage_)
+        SetPage(page_);
+    else
+        ShowPageState();
+    QApplication::processEvents();
+    pages_->events.restart();
+    return !stopRequested_;
+}
+
+void TPreviewForm::Working()
+{
+    // The window stays served while a page is being made.
+    if (pages_->events.elapsed() < 25)
+        return;
+    QApplication::processEvents();
+    pages_->events.restart();
+}
+
+void TPreviewForm::StopClick()
+{
+    if (running_)
+        stopRequested_ = true;
+}
+
+void TPreviewForm::done(int result)
+{
+    // Closing the window stops a run; the run ends after the page in hand
+    // and the window's loop returns then.
+    if (running_)
+        stopRequested_ = true;
+    else if (run_ && !started_)
+        stopRequested_ = true;
+    QDialog::done(result);
+}
+
 void TPreviewForm::SetZoom(double percent)
 {
     zoom_ = std::clamp(percent, 5.0, 800.0);
@@ -989,11 +1222,16 @@ void TPreviewForm::SetZoom(double percent)
 void TPreviewForm::SetPage(int page)
 {
     page_ = std::clamp(page, 1, std::max(1, PageCount()));
+    ShowPageState();
+    Redraw();
+}
+
+void TPreviewForm::ShowPageState()
+{
     PageEdit->setText(QString::number(page_));
     PageLabel->setText(QStringLiteral("Page %1 of %2").arg(page_).arg(std::max(1, PageCount())));
     SBPrevPage->setEnabled(page_ > 1);
     SBNextPage->setEnabled(page_ < PageCount());
-    Redraw();
 }
 
 void TPreviewForm::ZoomPageWidth()
@@ -1015,10 +1253,11 @@ void TPreviewForm::ZoomWholePage()
 void TPreviewForm::Redraw()
 {
     if (!pages_->reader.Ok() || PageCount() == 0) {
-        view_->setText(QStringLiteral("No pages"));
+        view_->setText(running_ ? QStringLiteral("Printing Report Page...") : QStringLiteral("No pages"));
         view_->adjustSize();
         return;
     }
+    shownPage_ = true;
     const QSizeF paper = pages_->reader.Layout().fullRect(QPageLayout::Inch).size();
     const double scale = zoom_ / 100.0;
     const QSize pageSize(int(paper.width() * logicalDpiX() * scale), int(paper.height() * logicalDpiY() * scale));
@@ -1070,6 +1309,10 @@ void RunReportWindow(QWidget *parent, store::TMessages &messages, bool oneRecord
     context.TablePath = table.Path().toStdString();
     context.Tag = cursor.selectedTag();
     context.FilterState = store::FilterList().FilterState;
+    // A filtered view is the key range of its mark on a filtered order.
+    const char mark = store::ViewMark(store::TFilterState(context.FilterState));
+    if (store::SortOrder().Filtered && mark && !context.Tag.empty())
+        context.Range = std::string(1, mark);
     context.CurrentRecord = cursor.recno();
     context.OneRecord = oneRecord;
     context.Fields = cursor.fields();

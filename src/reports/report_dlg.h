@@ -5,6 +5,7 @@
 
 #include "report_def.h"
 #include "report_source.h"
+#include "print_status.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <optional>
 
 class QButtonGroup;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -48,6 +50,8 @@ using TPrinterChooser = std::function<bool(QPrinter &printer, QWidget *parent)>;
 TPrinterChooser &PrinterChooser();
 // True when a printer or a PDF file can be printed to (on Linux always).
 bool CanPrint();
+// The status format of a report run.
+inline const QString kReportStatusFormat = QStringLiteral("Printing Page %p\r%0\r%1");
 inline const QString kNoPrinterMessage =
     QStringLiteral("No printers installed on your system! Cannot perform this function.");
 
@@ -71,8 +75,9 @@ public:
     TShowHelp ShowHelp;
     // The template name asked for by Save (a test may answer it).
     std::function<std::optional<QString>()> AskTemplateName;
-    // Shows the preview window on the work file (a test may replace it).
-    std::function<void(const QString &workFile)> ShowPreview;
+    // Runs the preview window, which makes the report's pages while it is
+    // open (modal; a test may replace it).
+    std::function<void(class TPreviewForm &)> ShowPreview;
     // The run's status window, when it was created (for tests).
     std::function<void(class TReportForm &)> OnStatusWindow;
 
@@ -86,7 +91,12 @@ public:
     QLineEdit *LeftEd = nullptr, *RightEd = nullptr, *TopEd = nullptr, *BottomEd = nullptr, *WidthEd = nullptr,
               *HeightEd = nullptr;
     QButtonGroup *SizeRG = nullptr, *OrientationRG = nullptr;
+    // The small portrait or landscape page beside the orientation choice.
+    QLabel *OrientationImage = nullptr;
     QLineEdit *FontEd = nullptr, *StyleEd = nullptr, *SizeEd = nullptr;
+    // The report font's colour: the 16 standard colours, and the stored
+    // colour itself when it is none of them.
+    QComboBox *FontColorCB = nullptr;
     QPushButton *FontBtn = nullptr;
     QLineEdit *TitleEd = nullptr;
     QButtonGroup *TitleRG = nullptr, *PageNumRG = nullptr;
@@ -109,6 +119,7 @@ private:
     void UnitsChanged();
     void PaperChanged();
     void ShowFont();
+    void ShowOrientation();
     void Run(bool preview);
     bool Centimetres() const;
 
@@ -159,12 +170,18 @@ public:
     QPushButton *BitBtn1 = nullptr;
     QTimer *Timer1 = nullptr;
 
+    // The status text while the report runs: %p the page, %0 and %1 the
+    // two status lines.
+    const print::TPrintStatus &Status() const { return status_; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void Start();
+    void ShowStatus();
     TRun run_;
+    print::TPrintStatus status_;
     bool started_ = false, running_ = false, finished_ = false, cancelRequested_ = false, cancelled_ = false;
 };
 
@@ -173,7 +190,22 @@ class TPreviewForm : public QDialog {
     Q_OBJECT
 public:
     TPreviewForm(const QString &workFile, QWidget *parent = nullptr);
+    // A preview of a report that is still being made: `run` writes the pages
+    // to the work file, calling `pageDone` after each (false stops it after
+    // that page) and `working` between records. It starts when the window is
+    // first shown; the first page shows as soon as it is written, later ones
+    // join the page count while the user looks at it. "&Stop" or closing the
+    // window stops the run. The window must outlive the run (exec() does).
+    using TRun = std::function<bool(const std::function<bool(int page)> &pageDone,
+                                    const std::function<void()> &working)>;
+    TPreviewForm(const QString &workFile, TRun run, QWidget *parent = nullptr);
     ~TPreviewForm() override;
+    bool Running() const { return running_; }
+    // The run ended before its last page (stopped, closed or failed).
+    bool Cancelled() const { return cancelled_; }
+    bool Failed() const { return failed_; }
+    void StopClick();
+    void done(int result) override;
     void SetZoom(double percent);
     void SetPage(int page);
     void ZoomPageWidth();
@@ -188,16 +220,30 @@ public:
     QLabel *PageLabel = nullptr;
     QPushButton *SBZoomIn = nullptr, *SBZoomOut = nullptr, *SBZoomPageWidth = nullptr, *SBZoomPage = nullptr,
                 *SBPrevPage = nullptr, *SBNextPage = nullptr, *SBPrint = nullptr, *SBDone = nullptr,
-                *SpeedButton1 = nullptr;
+                *SpeedButton1 = nullptr, *SBStop = nullptr;
+    // The run's status (hidden when there is no run).
+    QLabel *StatusLabel = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void Build();
     void Redraw();
+    void ShowPageState();
+    void StartRun();
+    bool PageWritten(int page);
+    void Working();
     class TPages;
     std::unique_ptr<TPages> pages_;
     QScrollArea *scroll_ = nullptr;
     QLabel *view_ = nullptr;
     double zoom_ = 100;
     int page_ = 1;
+    TRun run_;
+    print::TPrintStatus status_;
+    bool started_ = false, running_ = false, stopRequested_ = false, cancelled_ = false, failed_ = false;
+    bool shownPage_ = false; // a page has been drawn
 };
 
 // The whole Print Report command: the report window for the record table's

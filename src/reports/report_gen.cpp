@@ -71,9 +71,7 @@ private:
     {
         doc_.SetFont(def_.FontName, std::max(1, int(def_.FontSize)), bold || (def_.FontStyle & kStyleBold),
                      italic || (def_.FontStyle & kStyleItalic), underline || (def_.FontStyle & kStyleUnderline));
-        QFont f = doc_.Font();
-        f.setStrikeOut(def_.FontStyle & kStyleStrikeOut);
-        doc_.SetFont(f.family(), f.pointSizeF(), f.bold(), f.italic(), f.underline());
+        doc_.SetFontStrikeOut(def_.FontStyle & kStyleStrikeOut);
     }
 
     QPainter &P() { return doc_.Painter(); }
@@ -150,6 +148,8 @@ private:
         if (!source_.Next())
             return false;
         ++recordsRead_;
+        if (options_.Working)
+            options_.Working();
         return true;
     }
 

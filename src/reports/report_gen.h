@@ -82,6 +82,8 @@ struct TReportOptions {
     // Called after every finished page with its number; false cancels the
     // run after that page.
     std::function<bool(int page)> PageDone;
+    // Called after every record read (a long page lets window events through).
+    std::function<void()> Working;
 };
 
 struct TReportRunResult {

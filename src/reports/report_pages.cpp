@@ -54,7 +54,7 @@ TPageFileWriter::TPageFileWriter(const QString &path, const QPageLayout &layout)
     QDataStream out(&file_);
     out << kMagic << layout.pageSize().size(QPageSize::Inch) << qint32(layout.orientation())
         << layout.margins(QPageLayout::Inch);
-    ok_ = out.status() == QDataStream::Ok;
+    ok_ = out.status() == QDataStream::Ok && file_.flush();
 }
 
 bool TPageFileWriter::Add(const QPicture &page)
@@ -63,7 +63,7 @@ bool TPageFileWriter::Add(const QPicture &page)
         return false;
     QDataStream out(&file_);
     out << QByteArray(page.data(), qsizetype(page.size()));
-    ok_ = out.status() == QDataStream::Ok;
+    ok_ = out.status() == QDataStream::Ok && file_.flush();
     return ok_;
 }
 
@@ -93,18 +93,29 @@ TPageFileReader::TPageFileReader(const QString &path) : file_(path)
                           QPageLayout::Inch);
     layout_.setMode(QPageLayout::FullPageMode);
     layout_.setMargins(margins);
+    scanned_ = file_.pos();
+    ok_ = true;
+    Refresh();
+}
+
+int TPageFileReader::Refresh()
+{
+    if (!ok_)
+        return 0;
     // Each page is a length-prefixed block: the index needs only the lengths.
-    while (!in.atEnd()) {
-        const qint64 at = file_.pos();
+    const qint64 size = file_.size();
+    while (scanned_ + 4 <= size) {
+        if (!file_.seek(scanned_))
+            break;
+        QDataStream in(&file_);
         quint32 length = 0;
         in >> length;
-        if (in.status() != QDataStream::Ok || length == 0xFFFFFFFF || at + 4 + qint64(length) > file_.size())
+        if (in.status() != QDataStream::Ok || length == 0xFFFFFFFF || scanned_ + 4 + qint64(length) > size)
             break;
-        if (!file_.seek(at + 4 + qint64(length)))
-            break;
-        offsets_.push_back(at);
+        offsets_.push_back(scanned_);
+        scanned_ += 4 + qint64(length);
     }
-    ok_ = true;
+    return PageCount();
 }
 
 QPicture TPageFileReader::Page(int index)

@@ -29,6 +29,7 @@ public:
     // Creates (replaces) the file; Ok() false when it cannot be written.
     TPageFileWriter(const QString &path, const QPageLayout &layout);
     bool Ok() const { return ok_; }
+    // Appends a page and flushes it, so a reader of the file sees it whole.
     bool Add(const QPicture &page);
     bool Close();
 
@@ -46,11 +47,16 @@ public:
     int PageCount() const { return int(offsets_.size()); }
     QPicture Page(int index);
     void Close() { file_.close(); }
+    // Indexes the pages written since the last look (a report still
+    // writing the file); gives the new page count. A page not yet written
+    // whole waits for the next call.
+    int Refresh();
 
 private:
     QFile file_;
     QPageLayout layout_;
     std::vector<qint64> offsets_;
+    qint64 scanned_ = 0; // where the next page's block begins
     bool ok_ = false;
 };
 

@@ -83,12 +83,15 @@ std::vector<TColumnField> ReportFields(TReportRec &def, const std::vector<engine
 }
 
 TTableSource::TTableSource(const std::string &tablePath, const std::string &tag, int filterState,
-                           const TReportRec &def, quint32 onlyRecord)
+                           const TReportRec &def, quint32 onlyRecord, const std::string &range)
     : filterState_(filterState), onlyRecord_(onlyRecord)
 {
     cursor_ = engine::Cursor::open(tablePath, engine::OpenMode::ReadOnly);
-    if (!tag.empty() && !onlyRecord)
+    if (!tag.empty() && !onlyRecord) {
         cursor_->selectTag(tag);
+        if (!range.empty())
+            cursor_->setRange(range, range);
+    }
     const auto &fields = cursor_->fields();
     for (const TReportColumn c : def.Columns) {
         const int fieldNo = ColumnField(c) + store::SystemFieldCount;
@@ -168,17 +171,19 @@ namespace qb::reports {
 
 TReportRunResult RunReportJob(TReportRec &def, const TReportContext &context,
                               const std::function<void(const QPicture &)> &sink,
-                              const std::function<bool(int page)> &pageDone, const QString &dateText)
+                              const std::function<bool(int page)> &pageDone, const QString &dateText,
+                              const std::function<void()> &working)
 {
     std::vector<TColumnField> fields = ReportFields(def, context.Fields, context.Labels);
     TTableSource source(context.TablePath, context.Tag, context.FilterState, def,
-                        context.OneRecord ? context.CurrentRecord : 0);
+                        context.OneRecord ? context.CurrentRecord : 0, context.Range);
     print::TPrintDocument doc(ReportPageLayout(def));
     doc.PageSink = sink;
     TReportOptions options;
     options.OneRecord = context.OneRecord;
     options.DateText = dateText;
     options.PageDone = pageDone;
+    options.Working = working;
     return RunListReport(doc, def, fields, source, options);
 }
 

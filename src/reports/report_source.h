@@ -35,9 +35,12 @@ class TTableSource : public TRecordSource {
 public:
     // Opens `tablePath` read-only with `tag` (empty: physical order);
     // `filterState` as store::TFilterState. With `onlyRecord` (a record
-    // number) only that record is given. Throws engine::EngineError.
+    // number) only that record is given. A `range` (the view's key range,
+    // both ends alike: the filter mark that begins a filtered tag's keys)
+    // skips the records of the other mark without reading them. Throws
+    // engine::EngineError.
     TTableSource(const std::string &tablePath, const std::string &tag, int filterState, const TReportRec &def,
-                 quint32 onlyRecord = 0);
+                 quint32 onlyRecord = 0, const std::string &range = {});
     ~TTableSource() override;
 
     bool Next() override;
@@ -63,6 +66,7 @@ struct TReportContext {
     std::string TablePath;
     std::string Tag;        // the view's tag (empty: physical order)
     int FilterState = 0;    // store::TFilterState
+    std::string Range;      // the view's key range on Tag (empty: none)
     quint32 CurrentRecord = 0;
     bool OneRecord = false;
     std::vector<engine::FieldDescriptor> Fields;
@@ -73,8 +77,11 @@ struct TReportContext {
 // `sink`, then `pageDone` (false cancels). Columns whose fields the table
 // lacks, and columns the fitting rule drops, leave `def`. Throws
 // engine::EngineError when the table cannot be read.
+// `working` (when set) is called after every record read, so that a caller
+// on the window thread can let events through inside a long page.
 TReportRunResult RunReportJob(TReportRec &def, const TReportContext &context,
                               const std::function<void(const QPicture &)> &sink,
-                              const std::function<bool(int page)> &pageDone, const QString &dateText = {});
+                              const std::function<bool(int page)> &pageDone, const QString &dateText = {},
+                              const std::function<void()> &working = {});
 
 } // namespace qb::reports

@@ -4,7 +4,7 @@
 // however the dialog closes; what the caller does afterwards is in Outcome().
 #pragma once
 
-#include "editor_locale.h"
+#include "locale_formats.h"
 #include "filter_list.h"
 #include "messages.h"
 #include "table.h"
@@ -52,7 +52,7 @@ public:
     // tests drive them.
     std::function<int(QDialog &)> RunDialog;
     // The locale of the value edits.
-    editors::EditorLocale Locale;
+    store::TLocaleFormats Locale;
 
     QLabel *Label1; // "All Fields:"
     QLabel *Label2; // "Fields Used In Filter:"

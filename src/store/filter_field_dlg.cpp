@@ -49,7 +49,7 @@ QStringList NonEmptyLines(const QString &text)
 
 TFieldFilterDlg::TFieldFilterDlg(TFilterList &list, TFilter &condition, const QString &caption, char fieldType,
                                  std::optional<QStringList> lookupValues, TMessages &messages,
-                                 const editors::EditorLocale &locale, QWidget *parent)
+                                 const store::TLocaleFormats &locale, QWidget *parent)
     : QDialog(parent), list_(list), condition_(condition), messages_(messages)
 {
     setWindowTitle(QStringLiteral("Filter For ") + caption);

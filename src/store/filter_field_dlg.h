@@ -4,7 +4,7 @@
 // Of" a list of values, one per line.
 #pragma once
 
-#include "editor_locale.h"
+#include "locale_formats.h"
 #include "filter_list.h"
 #include "messages.h"
 
@@ -37,7 +37,7 @@ public:
     // field's lookup list (the "&Populate" button fills "One Of" from them).
     TFieldFilterDlg(TFilterList &list, TFilter &condition, const QString &caption, char fieldType,
                     std::optional<QStringList> lookupValues, TMessages &messages,
-                    const editors::EditorLocale &locale = editors::EditorLocale(), QWidget *parent = nullptr);
+                    const store::TLocaleFormats &locale = store::TLocaleFormats(), QWidget *parent = nullptr);
 
     // Which controls the field's type chose.
     enum class ValueKind { Text, Number, Date };

@@ -1,5 +1,7 @@
 #include "locale_formats.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 namespace qb::store {
@@ -9,26 +11,49 @@ TLocaleFormats TLocaleFormats::FromLocale(const QLocale &locale)
     TLocaleFormats formats;
     formats.ThousandSeparator = locale.groupSeparator();
     formats.DecimalSeparator = locale.decimalPoint();
-    // The locale's short format uses M for months; the program's notation uses
-    // m. The date separator is the first character that is not a letter.
+    // The locale's short format reduced to its day, month and year numbers in
+    // the locale's order, joined by the date separator: the first character
+    // that is neither a letter, a space nor a quote, "/" when there is none.
+    // Month names become two-digit months and weekdays, spaces and literal
+    // text are left out, so that every date written in this format reads
+    // back ("d MMM yyyy" gives "d/mm/yyyy", "yy. M. d." gives "yy.m.d").
     const QString qtFormat = locale.dateFormat(QLocale::ShortFormat);
-    QString format;
+    QStringList parts;
     QString separator;
-    for (QChar c : qtFormat) {
-        if (c == QLatin1Char('M'))
-            format += QLatin1Char('m');
-        else if (c == QLatin1Char('d') || c == QLatin1Char('y'))
-            format += c;
-        else if (!c.isLetter() && c != QLatin1Char('\'')) {
-            if (separator.isEmpty() && !c.isSpace())
-                separator = c;
-            format += c;
+    bool quoted = false;
+    for (int i = 0; i < qtFormat.size();) {
+        const QChar c = qtFormat.at(i);
+        int run = 1;
+        while (i + run < qtFormat.size() && qtFormat.at(i + run) == c)
+            ++run;
+        i += run;
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        QString part;
+        if (c == QLatin1Char('d') && run <= 2)
+            part = QString(run, QLatin1Char('d'));
+        else if (c == QLatin1Char('M'))
+            part = QString(qMin(run, 2), QLatin1Char('m'));
+        else if (c == QLatin1Char('y'))
+            part = QString(run, QLatin1Char('y'));
+        if (!part.isEmpty()) {
+            bool taken = false;
+            for (const QString &p : parts)
+                taken = taken || p.at(0) == part.at(0);
+            if (!taken)
+                parts.append(part);
+        } else if (separator.isEmpty() && !c.isLetter() && !c.isSpace()) {
+            separator = c;
         }
     }
     if (!separator.isEmpty())
         formats.DateSeparator = separator;
-    if (!format.isEmpty())
-        formats.ShortDateFormat = format;
+    if (parts.size() == 3)
+        formats.ShortDateFormat = parts.join(formats.DateSeparator);
     return formats;
 }
 

@@ -18,6 +18,11 @@ struct TLocaleFormats {
     QString ShortDateFormat = QStringLiteral("mm/dd/yyyy");
 
     static TLocaleFormats FromLocale(const QLocale &locale);
+
+    // The separators as one character, as the field editors type and show
+    // them: ',' and '.' when the locale's separator is not one character.
+    QChar ThousandChar() const { return ThousandSeparator.size() == 1 ? ThousandSeparator[0] : QLatin1Char(','); }
+    QChar DecimalChar() const { return DecimalSeparator.size() == 1 ? DecimalSeparator[0] : QLatin1Char('.'); }
 };
 
 // Display format of a date.dat code: 0 month-day-year, 1 day-month-year,

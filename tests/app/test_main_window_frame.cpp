@@ -2,6 +2,7 @@
 
 #include "list_page.h"
 #include "record_page.h"
+#include "report_def.h"
 #include "sort_button.h"
 #include "speed_bar.h"
 #include "tellar_header.h"
@@ -16,6 +17,8 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QToolButton>
+
+#include <memory>
 
 namespace {
 
@@ -561,6 +564,70 @@ TEST_F(MainWindowFrameTest, LoadDatabaseOfAnotherDirectory)
     EXPECT_EQ(Settings().DatabaseDir, dataDir);
     EXPECT_EQ(window->ListLogic().ViewCount(), 3);
     EXPECT_EQ(window->windowTitle(), "Tellarion Quillbook - Database: My titles");
+}
+
+// Load Database writes the report definition (rep.dat) while the old
+// database is still open in its directory, and reads it once the new one is
+// open: a definition stored in between is the one in force afterwards.
+TEST_F(MainWindowFrameTest, LoadDatabaseWritesTheReportDefinitionAndReadsItForTheNewOne)
+{
+    app::TForm3 *window = StartWith(3);
+    ASSERT_NE(window, nullptr);
+    const QString otherDir = programDir + "/USER0001";
+    ASSERT_TRUE(QDir().mkpath(otherDir));
+    app::TWindowDialogs dialogs = window->Dialogs();
+    dialogs.LoadDatabase = [&]() -> std::optional<QString> {
+        Settings().DatabaseDir = otherDir;
+        return QString("data.dbf");
+    };
+    window->SetDialogs(dialogs);
+    const QString repDat = Settings().SettingsDir + "/rep.dat";
+    reports::TReportRec &current = reports::CurrentReport();
+    current.Title = "Before the switch";
+    current.Columns = {reports::MakeColumn(3, 150)};
+    const QByteArray written = reports::EncodeReport(current);
+
+    reports::TReportRec later;
+    later.Title = "Stored for the new database";
+    later.Columns = {reports::MakeColumn(1, 200), reports::MakeColumn(4, 100)};
+    // The hooks outlive this body (the window's closing writes run them).
+    struct Seen {
+        QStringList steps;
+        QByteArray onDisk;
+    };
+    auto seen = std::make_shared<Seen>();
+    const auto state = [window] {
+        return Settings().DatabaseDir + (window->Tables().RecordTable.Active() ? " open" : " closed");
+    };
+    // Runs after the program's own writer: it sees what that wrote, then
+    // leaves another definition for the reader.
+    const QByteArray laterBytes = reports::EncodeReport(later);
+    window->StateSavers().Add(app::SaveStage::Definitions, [seen, state, repDat, laterBytes] {
+        QFile file(repDat);
+        seen->onDisk = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        seen->steps << "save " + state();
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(laterBytes);
+    });
+    window->AddDatabaseLoader([seen, state] { seen->steps << "load " + state(); });
+    QStringList &steps = seen->steps;
+    const QByteArray &onDisk = seen->onDisk;
+
+    window->Commands.LoadDatabase->trigger();
+    EXPECT_EQ(window->Tables().RecordTable.DatabaseName, otherDir);
+    EXPECT_EQ(steps, QStringList({"save " + dataDir + " open", "load " + otherDir + " open"}));
+    EXPECT_EQ(onDisk, written) << "the old database's definition was written before it closed";
+    EXPECT_EQ(current.Title, "Stored for the new database");
+    EXPECT_EQ(current.Columns, later.Columns);
+
+    // A switch that fails brings the old database back and reads its
+    // definition again.
+    steps.clear();
+    messages.answers = {false, false, false};
+    EXPECT_FALSE(window->LoadDatabase("../outside.dbf"));
+    EXPECT_EQ(steps, QStringList({"save " + otherDir + " open", "load " + otherDir + " open"}));
+    EXPECT_EQ(current.Title, "Stored for the new database");
 }
 
 TEST_F(MainWindowFrameTest, MaintenanceAndOptionsBringThePagesUpToDate)

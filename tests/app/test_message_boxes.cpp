@@ -104,7 +104,9 @@ TEST(MessageBoxes, KindTextButtonsAndAHelpButtonThatKeepsTheBoxOpen)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->parentWidget(), nullptr);
-    window->close();
+    // Escape in the page closes it, as in the dialogs.
+    QTest::keyClick(window->Browser, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
 
     OnNextBox([](QMessageBox *box) {
         EXPECT_EQ(box->windowTitle(), "Error");

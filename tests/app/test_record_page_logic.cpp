@@ -388,6 +388,50 @@ TEST(RecordPageLayout, MemosTakeTheFreeHeightAndLinesShareTheWidth)
     EXPECT_EQ(shared[1].H, 24);
 }
 
+// A taller single-line font moves every line down by the growth of the
+// lines above it; fields beside each other (and the logo beside a field)
+// move together; going back to the old height gives the design back; memos
+// and pictures keep their heights.
+TEST(RecordPageLayout, FieldsMoveWithTheChangeOfTheSingleLineHeight)
+{
+    using qb::app::TLayoutItem;
+    const auto item = [](int tag, int x, int y, int h, bool picture = false, bool memo = false) {
+        return TLayoutItem{tag, memo, picture, x, y, 100, h, true, x, y - 16};
+    };
+    // Out of order on purpose: lines go by their tops, not by the list.
+    const std::vector<TLayoutItem> design = {
+        item(1, 8, 20, 22),   item(3, 132, 64, 22), item(2, 8, 64, 22),
+        item(4, 8, 108, 22),  item(5, 134, 110, 22), // a line may be a little uneven
+        item(11, 132, 152, 60, true), item(7, 8, 152, 22), item(8, 8, 196, 22),
+    };
+    std::vector<TLayoutItem> items = design;
+    qb::app::ChangeFieldHeight(items, 28);
+    struct Expect {
+        int index, y, h;
+    } expected[] = {{0, 20, 28}, {1, 70, 28}, {2, 70, 28}, {3, 120, 28}, {4, 122, 28},
+                    {5, 170, 60}, {6, 170, 28}, {7, 220, 28}};
+    for (const Expect &e : expected) {
+        EXPECT_EQ(items[size_t(e.index)].Y, e.y) << "tag " << items[size_t(e.index)].Tag;
+        EXPECT_EQ(items[size_t(e.index)].LY, e.y - 16);
+        EXPECT_EQ(items[size_t(e.index)].H, e.h);
+        EXPECT_EQ(items[size_t(e.index)].X, design[size_t(e.index)].X);
+    }
+    // Smaller than the design moves them up.
+    std::vector<TLayoutItem> smaller = design;
+    qb::app::ChangeFieldHeight(smaller, 18);
+    EXPECT_EQ(smaller[7].Y, 196 - 4 * 4);
+    qb::app::ChangeFieldHeight(items, 22);
+    for (size_t i = 0; i < design.size(); ++i) {
+        EXPECT_EQ(items[i].Y, design[i].Y);
+        EXPECT_EQ(items[i].H, design[i].H);
+    }
+    // A page of one memo has nothing to move.
+    std::vector<TLayoutItem> memo = {item(23, 8, 20, 240, false, true)};
+    qb::app::ChangeFieldHeight(memo, 40);
+    EXPECT_EQ(memo[0].Y, 20);
+    EXPECT_EQ(memo[0].H, 240);
+}
+
 TEST(RecordPageLabels, CaptionsAreCheckedBeforeTheyAreStored)
 {
     qb::store::FieldLabels().clear();
@@ -409,6 +453,12 @@ TEST(RecordPageTabs, TabWrapsAndSkipsFieldsWithoutTabStop)
     EXPECT_EQ(qb::app::NextFieldTag(10, true, noPictures), 12);
     EXPECT_EQ(qb::app::NextFieldTag(1, false, noPictures), 23);
     EXPECT_EQ(qb::app::NextFieldTag(5, true, [](int) { return false; }), 0);
+    // Tab reads the first page as it stands: Version Date, left of Price, first.
+    EXPECT_EQ(qb::app::NextFieldTag(5, true, all), 7);
+    EXPECT_EQ(qb::app::NextFieldTag(7, true, all), 6);
+    EXPECT_EQ(qb::app::NextFieldTag(6, true, all), 8);
+    EXPECT_EQ(qb::app::NextFieldTag(8, false, all), 6);
+    EXPECT_EQ(qb::app::NextFieldTag(6, false, all), 7);
 }
 
 TEST(RecordPageTextWidth, TextIsCutToTheBytesItsFieldStores)

@@ -5,6 +5,7 @@
 #include "bmp_control.h"
 #include "delete_dlg.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +131,36 @@ TEST_F(RecordPageWidgetTest, TabMovesAcrossPagesAndAltNumberSelectsOne)
     EXPECT_EQ(widget->TabSet2->currentIndex(), 3 - 1) << "the memo is the last field that takes the focus";
     QTest::keyClick(widget.get(), Qt::Key_4, Qt::AltModifier);
     EXPECT_EQ(widget->TabSet2->currentIndex(), 3);
+}
+
+// A taller single-line font makes the fields taller and moves the lines
+// below down by the change; no field overlaps another; the default font
+// gives the design back.
+TEST_F(RecordPageWidgetTest, ASingleLineFontChangeMovesTheFieldsByTheHeightChange)
+{
+    const auto geometry = [&](int tag) { return widget->Field(tag)->geometry(); };
+    const QRect title = geometry(1), producer = geometry(2), category = geometry(3), version = geometry(4);
+    const int versionLabel = widget->Label(4)->y();
+    QFont standard("Arial");
+    standard.setPointSize(10);
+    standard.setBold(true);
+    QFont big = standard;
+    big.setPointSize(16);
+    const int growth = QFontMetrics(big).height() - QFontMetrics(standard).height();
+    ASSERT_GT(growth, 0);
+    widget->ApplyOneLineFont(big);
+    EXPECT_EQ(geometry(1).top(), title.top());
+    EXPECT_EQ(geometry(1).height(), title.height() + growth);
+    EXPECT_EQ(geometry(2).top(), producer.top() + growth);
+    EXPECT_EQ(geometry(3).top(), category.top() + growth) << "a field beside another moves with it";
+    EXPECT_EQ(geometry(4).top(), version.top() + 2 * growth);
+    EXPECT_EQ(widget->Label(4)->y(), versionLabel + 2 * growth) << "labels move with their fields";
+    for (int a = 1; a <= 11; ++a)
+        for (int b = a + 1; b <= 11; ++b)
+            EXPECT_FALSE(geometry(a).intersects(geometry(b))) << a << " and " << b;
+    widget->ApplyOneLineFont(standard);
+    EXPECT_EQ(geometry(2), producer);
+    EXPECT_EQ(geometry(4), version);
 }
 
 TEST_F(RecordPageWidgetTest, LabelsShowTheCaptionsAndTheLayoutKeepsThemApart)

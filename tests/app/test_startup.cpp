@@ -114,6 +114,9 @@ TEST_F(StartupTest, FirstRunWithoutOptionsAsksNoLoginAndCreatesTheDataDirectorie
     EXPECT_EQ(s.PublicAccess, 1);
     EXPECT_TRUE(QFileInfo(programDir + "/DATA/BACKUP").isDir());
     EXPECT_EQ(QDir::currentPath(), programDir);
+    // No date.dat: each of the three date fields has the first format, so
+    // that the Options dialog's date page lists them.
+    EXPECT_EQ(store::DateFormats(), QStringList({"0", "0", "0"}));
     // The locale's notation, as handed in.
     EXPECT_EQ(result.Locale.DateSeparator, ".");
     EXPECT_EQ(result.Locale.ThousandSeparator, ".");

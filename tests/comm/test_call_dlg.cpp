@@ -5,6 +5,7 @@
 #include "scripted_messages.h"
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,6 +83,20 @@ TEST(CallDlg, StatusesForBusyNoDialToneCancelAndAMissingPort)
     missing.DialClick();
     EXPECT_TRUE(missing.Label2->text().startsWith("Dial Error - check your Options\n"));
     EXPECT_TRUE(missing.Label2->toolTip().contains("/dev/no-such-port"));
+}
+
+// The reason a dial failed goes on further lines of the status line: the
+// shown dialog grows so that none of it is cut off.
+TEST(CallDlg, AFailureReasonIsShownWhole)
+{
+    ScriptedMessages messages;
+    TCallDlg dlg("555", {}, "/dev/no-such-port-with-a-rather-long-name", messages);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.DialClick();
+    QCoreApplication::processEvents();
+    EXPECT_GE(dlg.Label2->height(), dlg.Label2->heightForWidth(dlg.Label2->width()));
+    EXPECT_LE(dlg.Label2->geometry().bottom(), dlg.height());
 }
 
 TEST(CallDlg, NoAnswerMeansPickUpWhenThePickupTimeRunsOut)

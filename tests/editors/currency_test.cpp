@@ -5,14 +5,14 @@
 using namespace qb::editors;
 
 namespace {
-EditorLocale usLocale() { return EditorLocale(); }
-EditorLocale deLocale()
+TLocaleFormats usLocale() { return TLocaleFormats(); }
+TLocaleFormats deLocale()
 {
-    EditorLocale l;
-    l.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    l.dateSeparator = QLatin1Char('.');
-    l.thousandsSeparator = QLatin1Char('.');
-    l.decimalSeparator = QLatin1Char(',');
+    TLocaleFormats l;
+    l.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+    l.DateSeparator = QStringLiteral(".");
+    l.ThousandSeparator = QStringLiteral(".");
+    l.DecimalSeparator = QStringLiteral(",");
     return l;
 }
 } // namespace

@@ -29,8 +29,8 @@ protected:
 // A window with a date edit, a currency edit and a plain edit to move the focus to.
 struct Form {
     QWidget window;
-    CountingDateEdit *date = new CountingDateEdit(EditorLocale(), &window);
-    TCurrencyEdit *price = new TCurrencyEdit(EditorLocale(), &window);
+    CountingDateEdit *date = new CountingDateEdit(TLocaleFormats(), &window);
+    TCurrencyEdit *price = new TCurrencyEdit(TLocaleFormats(), &window);
     QLineEdit *other = new QLineEdit(&window);
 
     Form()

@@ -114,3 +114,53 @@ TEST(TableCopy, RenumbersLiveRecordsWithMemosAndTags)
     }
     EXPECT_FALSE(findTable(dst));
 }
+
+// The copy of chosen records: their order and bytes kept (no renumbering),
+// deleted records and numbers beyond the table passed over, memos and tags
+// carried over, and a stop leaving a sound table of the records so far.
+TEST(TableCopy, CopiesChosenRecordsInTheirOrder)
+{
+    TempDir dir;
+    const std::string tpl = dir.file("tpl.dbf"), src = dir.file("src.dbf"), dst = dir.file("dst.dbf");
+    createTable(tpl, kFields);
+    {
+        auto c = Cursor::open(tpl, OpenMode::Exclusive);
+        c->addTag({"NAME", "UPPER(NAME)", false});
+    }
+    copyTable(tpl, src);
+    {
+        auto c = Cursor::open(src, OpenMode::Exclusive);
+        for (int i = 1; i <= 5; ++i) {
+            c->append();
+            c->setText("ID", std::to_string(i * 10));
+            c->setText("NAME", "name " + std::to_string(i));
+            c->setText("NOTE", std::string(600, char('0' + i)));
+            c->post();
+        }
+        ASSERT_TRUE(c->goToPosition(1));
+        c->deleteRecord();
+    }
+
+    const CopyCount n = buildCopyOfRecords(src, tpl, dst, true, {5, 2, 99, 3, 1});
+    EXPECT_EQ(n.copied, 3u);
+    EXPECT_EQ(Column(dst, "ID"), (std::vector<std::string>{"50", "30", "10"}));
+    EXPECT_EQ(Column(dst, "NOTE"), (std::vector<std::string>{std::string(600, '5'), std::string(600, '3'),
+                                                             std::string(600, '1')}));
+    {
+        auto c = Cursor::open(dst, OpenMode::ReadOnly);
+        EXPECT_TRUE(c->check().empty());
+        c->selectTag("NAME");
+        ASSERT_TRUE(c->first());
+        EXPECT_EQ(c->getText("ID"), "10");
+    }
+
+    int calls = 0;
+    const CopyCount stopped = buildCopyOfRecords(src, tpl, dst, true, {1, 3, 4, 5}, [&](uint64_t, uint64_t total) {
+        EXPECT_EQ(total, 4u);
+        return ++calls < 2;
+    });
+    EXPECT_EQ(stopped.copied, 2u);
+    EXPECT_EQ(Column(dst, "ID"), (std::vector<std::string>{"10", "30"}));
+    auto c = Cursor::open(dst, OpenMode::ReadOnly);
+    EXPECT_TRUE(c->check().empty());
+}

@@ -155,6 +155,15 @@ TEST_F(ExchangeRunTest, ExportFollowsTheViewLetterByLetter)
     exchange::ExportText(View(), path, {{kTitle}, '\t', 0}, formats, &progress, messages);
     EXPECT_EQ(progress.captions, QStringList({"Exporting. Please Wait..."}));
     EXPECT_EQ(ReadBytes(path), QByteArray("able\r\nalpha\r\nbravo\r\nCharlie\r\ndelta\r\n"));
+
+    // A dBase export holds the records in the same order.
+    ASSERT_TRUE(exchange::ExportDbf(View(), "view", &progress, messages).Done);
+    auto out = Cursor::open((dbDir + "/EXPIMP/VIEW.DBF").toStdString(), engine::OpenMode::ReadOnly);
+    std::string titles;
+    for (bool on = out->first(); on && !out->eof(); on = out->next())
+        titles += out->getText(kTitle) + " ";
+    EXPECT_EQ(titles, "able alpha bravo Charlie delta ");
+    EXPECT_TRUE(out->check().empty());
 }
 
 // Many records with memos, dates, numbers and text in several scripts go out

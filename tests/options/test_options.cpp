@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -127,6 +128,24 @@ TEST_F(OptionsTest, NonSupervisorStopsAtFontsAndIsTurnedAwayFromTheLastPages)
         messages.answers = {false};
         dlg->close();
     }
+}
+
+// Clicking "Next >>" again and again walks through the pages: the button must
+// not move when "<< Previous" appears beside it, or the next click lands on
+// "<< Previous" and goes back.
+TEST_F(OptionsTest, NextStaysWherePreviousAppears)
+{
+    Settings().IsSupervisor = true;
+    auto dlg = Make();
+    dlg->show();
+    dlg->layout()->activate();
+    const QPoint next = dlg->NextBtn->pos();
+    Click(dlg->NextBtn);
+    dlg->layout()->activate();
+    EXPECT_TRUE(dlg->PreviousBtn->isVisible());
+    EXPECT_EQ(dlg->NextBtn->pos(), next);
+    messages.answers = {false};
+    dlg->close();
 }
 
 TEST_F(OptionsTest, BecomingMultiUserAsksForPasswords)

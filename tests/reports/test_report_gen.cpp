@@ -1,4 +1,5 @@
 #include "report_fixture.h"
+#include "filter_list.h"
 #include "print_document.h"
 #include "program_state.h"
 #include "report_gen.h"
@@ -14,6 +15,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QDataStream>
 #include <gtest/gtest.h>
 
 using namespace qb::reports;
@@ -198,6 +200,30 @@ TEST(ReportLayout, TextIsShortenedFromTheEndAndMemosContinueOnTheNextPage)
         EXPECT_LE(doc.TextWidth(line), doc.UnitsPerInch());
 }
 
+// The report font's strike-out style reaches the page: a struck-out value
+// darkens more of its cell than the same value without it.
+TEST(ReportLayout, StrikeOutStyleIsPrinted)
+{
+    const auto ink = [](quint8 style) {
+        TReportRec def;
+        def.FieldNames = 1;
+        def.Grid = 1;
+        def.PageNumOption = kPageNumNone;
+        def.FontStyle = style;
+        def.FontSize = 14;
+        def.Columns = {MakeColumn(0, 400)};
+        std::vector<TColumnField> fields = {Field("Name", TFieldKind::Text)};
+        TListSource source({{QStringLiteral("oooooooooooooooooooo")}});
+        TPrintDocument doc(ReportPageLayout(def));
+        RunListReport(doc, def, fields, source, {});
+        const QImage image = Render(doc, doc.Pages().first());
+        return DarkPixels(image, doc.TextRect().toRect());
+    };
+    const int plain = ink(0);
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(ink(kStyleStrikeOut), plain);
+}
+
 TEST(ReportLayout, NumbersHaveThousandsSeparatorsAndTheFieldsDecimals)
 {
     EXPECT_EQ(FormatReportNumber(1234567.891L, true), "1,234,567.89");
@@ -229,6 +255,91 @@ TEST(ReportPages, WorkFileGivesBackEveryPageAndItsPaper)
     EXPECT_EQ(reader.PageCount(), r.Pages);
     EXPECT_EQ(reader.Layout().orientation(), QPageLayout::Landscape);
     EXPECT_FALSE(reader.Page(r.Pages - 1).isNull());
+}
+
+// A filtered view is a key range of its mark on a filtered order: the
+// report reads the records of that mark only, in the tag's order, and the
+// same records as without the range.
+TEST(ReportSource, FilteredViewsReadTheirMarksKeyRange)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("data.dbf").toStdString();
+    qb::engine::createTable(path, qb::store::RecordDescriptors());
+    {
+        auto c = qb::engine::Cursor::open(path);
+        for (int i = 1; i <= 12; ++i) {
+            c->append();
+            c->setText(0, std::to_string(i));
+            c->setText(1, i % 3 == 0 ? "0" : "2");
+            c->setText(2, "Title " + std::string(1, char('a' + (12 - i))));
+            c->post();
+        }
+    }
+    qb::engine::Cursor::open(path, qb::engine::OpenMode::Exclusive)
+        ->addTag({"FTITLE", "FILTERMARK+UPPER(TITLE)", false});
+    TReportRec def;
+    def.Columns = {MakeColumn(0, 200)};
+    const auto titles = [&](int state, const std::string &range) {
+        TTableSource source(path, "FTITLE", state, def, 0, range);
+        QStringList out;
+        while (source.Next())
+            out << source.Text(0).trimmed();
+        return out;
+    };
+    // Records 3, 6, 9 and 12 fail the filter; titles run backwards.
+    const QStringList normal = {"Title b", "Title c", "Title e", "Title f", "Title h", "Title i",
+                                "Title k", "Title l"};
+    const QStringList reversed = {"Title a", "Title d", "Title g", "Title j"};
+    EXPECT_EQ(titles(qb::store::FilterNormal, "2"), normal);
+    EXPECT_EQ(titles(qb::store::FilterNormal, ""), normal);
+    EXPECT_EQ(titles(qb::store::FilterReversed, "0"), reversed);
+    EXPECT_EQ(titles(qb::store::FilterReversed, ""), reversed);
+    EXPECT_EQ(titles(qb::store::FilterAllRecords, "").size(), 12);
+}
+
+// The preview reads the work file while the report still writes it: a
+// reader opened after the first page follows each page written whole, and a
+// page only partly on disk waits for its end.
+TEST(ReportPages, ReaderFollowsAFileStillBeingWritten)
+{
+    QTemporaryDir dir;
+    TReportRec def;
+    const QString path = dir.filePath("temp$$$.rpt");
+    TPageFileWriter writer(path, ReportPageLayout(def));
+    TPageFileReader early(path);
+    ASSERT_TRUE(early.Ok()) << "the paper is on disk before any page";
+    EXPECT_EQ(early.PageCount(), 0);
+    TPrintDocument doc(ReportPageLayout(def));
+    QList<QPicture> made;
+    doc.PageSink = [&](const QPicture &page) { made.append(page); };
+    for (int i = 0; i < 3; ++i) {
+        doc.PrintCentered(QStringLiteral("Page %1").arg(i + 1));
+        doc.EndCurrentPage();
+    }
+    ASSERT_EQ(made.size(), 3);
+    ASSERT_TRUE(writer.Add(made[0]));
+    TPageFileReader reader(path);
+    EXPECT_EQ(reader.PageCount(), 1);
+    ASSERT_TRUE(writer.Add(made[1]));
+    EXPECT_EQ(reader.Refresh(), 2);
+    EXPECT_EQ(early.Refresh(), 2);
+    EXPECT_EQ(reader.Page(1).size(), made[1].size());
+    // Half a page block on disk: not a page yet.
+    QByteArray block;
+    {
+        QDataStream out(&block, QIODevice::WriteOnly);
+        out << QByteArray(made[2].data(), qsizetype(made[2].size()));
+    }
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::Append));
+    raw.write(block.left(block.size() / 2));
+    raw.flush();
+    EXPECT_EQ(reader.Refresh(), 2);
+    raw.write(block.mid(block.size() / 2));
+    raw.close();
+    EXPECT_EQ(reader.Refresh(), 3);
+    EXPECT_EQ(reader.Page(2).size(), made[2].size());
+    writer.Close();
 }
 
 // A report of 1,000 records of the program's table written to a PDF file.

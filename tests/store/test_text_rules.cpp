@@ -1,3 +1,4 @@
+#include "filter_list.h"
 #include "locale_formats.h"
 #include "paths.h"
 #include "store_fixture.h"
@@ -41,6 +42,31 @@ TEST(TextRules, FormatsFromTheLocale)
     EXPECT_EQ(de.DecimalSeparator, ",");
     EXPECT_EQ(de.DateSeparator, ".");
     EXPECT_EQ(de.ShortDateFormat, "dd.mm.yy");
+}
+
+// Export writes dates in the short format and import reads them back with the
+// same formats: spaces, month names and literal text in a locale's format
+// must not reach the short format, or its dates would not read back.
+TEST(TextRules, ShortDateFormatOfEveryLocaleReadsBack)
+{
+    const struct {
+        QLocale locale;
+        QString format;
+        QString date; // 15 March 2024 written in that format
+    } cases[] = {
+        {QLocale::c(), "d/mm/yyyy", "15/03/2024"},                                  // "d MMM yyyy"
+        {QLocale(QLocale::Korean, QLocale::SouthKorea), "yy.m.d", "2024.3.15"},      // "yy. M. d."
+        {QLocale(QLocale::Hungarian, QLocale::Hungary), "yyyy.mm.dd", "2024.03.15"}, // "yyyy. MM. dd."
+        {QLocale(QLocale::Bulgarian, QLocale::Bulgaria), "d.mm.yy", "15.03.2024"},   // "d.MM.yy 'г'."
+        {QLocale(QLocale::Swedish, QLocale::Sweden), "yyyy-mm-dd", "2024-03-15"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "dd/mm/yyyy", "15/03/2024"},
+    };
+    const qb::engine::JulianDay expected = qb::engine::julianFromYmd(2024, 3, 15);
+    for (const auto &c : cases) {
+        const TLocaleFormats formats = TLocaleFormats::FromLocale(c.locale);
+        EXPECT_EQ(formats.ShortDateFormat.toStdString(), c.format.toStdString()) << c.locale.name().toStdString();
+        EXPECT_EQ(ReadFilterDate(c.date, 3, formats), expected) << c.locale.name().toStdString();
+    }
 }
 
 TEST(TextRules, NumbersDropThousandsSeparatorsAndUseTheDecimalSeparator)

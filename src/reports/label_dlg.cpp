@@ -1,0 +1,1052 @@
+#include "label_dlg.h"
+
+#include "errors.h"
+#include "filter_list.h"
+#include "label_gen.h"
+#include "label_stock.h"
+#include "messages.h"
+#include "print_document.h"
+#include "report_pages.h"
+#include "settings.h"
+#include "table.h"
+#include "tables.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qb::reports {
+
+namespace {
+
+constexpr int kLabelHelpTopic = 117;
+constexpr int kLoadHelpTopic = 100;
+const char *const kKeysProperty = "labelKeys"; // "length" or "count"
+
+QButtonGroup *RadioGroup(QWidget *owner, QLayout *into, const QString &title, const QStringList &items)
+{
+    auto *group = new QGroupBox(title, owner);
+    auto *layout = new QVBoxLayout(group);
+    auto *buttons = new QButtonGroup(group);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *radio = new QRadioButton(items[i], group);
+        buttons->addButton(radio, i);
+        layout->addWidget(radio);
+    }
+    into->addWidget(group);
+    return buttons;
+}
+
+void Check(QButtonGroup *group, int id)
+{
+    if (QAbstractButton *b = group->button(id))
+        b->setChecked(true);
+}
+
+QChar Separator()
+{
+    const QString sep = store::FilterList().Formats.DecimalSeparator;
+    return sep.isEmpty() ? QLatin1Char('.') : sep[0];
+}
+
+QString StyleText(quint8 style)
+{
+    QString out;
+    if (style & kStyleBold)
+        out += QStringLiteral("Bold ");
+    if (style & kStyleItalic)
+        out += QStringLiteral("Italic ");
+    if (style & kStyleUnderline)
+        out += QStringLiteral("Underline ");
+    if (style & kStyleStrikeOut)
+        out += QStringLiteral("Strikeout");
+    return out.isEmpty() ? QStringLiteral("Regular") : out;
+}
+
+struct TWorkFileGuard {
+    QString Path;
+    ~TWorkFileGuard()
+    {
+        if (!Path.isEmpty())
+            QFile::remove(Path);
+    }
+};
+
+QGroupBox *EditBox(QWidget *parent, QLayout *into, const QString &title,
+                   const QList<QPair<QString, QLineEdit *>> &edits, int columns = 2)
+{
+    auto *box = new QGroupBox(title, parent);
+    auto *grid = new QGridLayout(box);
+    for (int i = 0; i < edits.size(); ++i) {
+        const int row = i / columns, col = (i % columns) * 2;
+        auto *caption = new QLabel(edits[i].first, box);
+        caption->setBuddy(edits[i].second);
+        edits[i].second->setParent(box);
+        grid->addWidget(caption, row, col);
+        grid->addWidget(edits[i].second, row, col + 1);
+    }
+    into->addWidget(box);
+    return box;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ TLabelDlg
+
+TLabelDlg::TLabelDlg(TLabelRec &current, TReportContext context, store::TMessages &messages, QWidget *parent)
+    : QDialog(parent), current_(current), context_(std::move(context)), messages_(messages)
+{
+    setWindowTitle(context_.OneRecord ? QStringLiteral("Print Labels - One Record") : QStringLiteral("Print Labels"));
+    auto *main = new QVBoxLayout(this);
+    Pages = new QStackedWidget(this);
+    main->addWidget(Pages, 1);
+    const QStringList titles = {QStringLiteral("Fields"), QStringLiteral("Page"),          QStringLiteral("Labels"),
+                                QStringLiteral("Body"),   QStringLiteral("Header/Footer"), QStringLiteral("Logo")};
+    for (int i = 0; i < titles.size(); ++i)
+        Pages->addWidget(new QWidget(Pages));
+    BuildFieldsPage(Pages->widget(0));
+    BuildPagePage(Pages->widget(1));
+    BuildLabelsPage(Pages->widget(2));
+    BuildBodyPage(Pages->widget(3));
+    BuildHeaderPage(Pages->widget(4));
+    BuildLogoPage(Pages->widget(5));
+
+    auto *tabRow = new QHBoxLayout;
+    TabSet = new QTabBar(this);
+    TabSet->setShape(QTabBar::RoundedSouth);
+    for (const QString &t : titles)
+        TabSet->addTab(t);
+    PrevBtn = new QPushButton(QStringLiteral("<< P&revious"), this);
+    NextBtn = new QPushButton(QStringLiteral("&Next >>"), this);
+    PrevBtn->setAutoDefault(false);
+    NextBtn->setAutoDefault(false);
+    tabRow->addWidget(TabSet, 1);
+    tabRow->addWidget(PrevBtn);
+    tabRow->addWidget(NextBtn);
+    main->addLayout(tabRow);
+    connect(TabSet, &QTabBar::currentChanged, this, &TLabelDlg::SetPage);
+    connect(PrevBtn, &QPushButton::clicked, this, [this] { SetPage(Pages->currentIndex() - 1); });
+    connect(NextBtn, &QPushButton::clicked, this, [this] { SetPage(Pages->currentIndex() + 1); });
+
+    auto *buttons = new QHBoxLayout;
+    PrintBtn = new QPushButton(QStringLiteral("&Print"), this);
+    PreviewBtn = new QPushButton(QStringLiteral("Pre&view"), this);
+    SelectBtn = new QPushButton(QStringLiteral("S&elect"), this);
+    LoadBtn = new QPushButton(QStringLiteral("&Load"), this);
+    SaveBtn = new QPushButton(QStringLiteral("&Save"), this);
+    HelpBtn = new QPushButton(QStringLiteral("&Help"), this);
+    CloseBtn = new QPushButton(QStringLiteral("&Close"), this);
+    PrintBtn->setToolTip(QStringLiteral("Print Labels"));
+    PreviewBtn->setToolTip(QStringLiteral("Preview Labels"));
+    SelectBtn->setToolTip(QStringLiteral("Select Printer"));
+    LoadBtn->setToolTip(QStringLiteral("Load Label Template"));
+    SaveBtn->setToolTip(QStringLiteral("Save Label Template"));
+    for (QPushButton *b : {PrintBtn, PreviewBtn, SelectBtn, LoadBtn, SaveBtn, HelpBtn, CloseBtn}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    main->addLayout(buttons);
+    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(HelpBtn, &QPushButton::clicked, this, [this] {
+        if (ShowHelp)
+            ShowHelp(kLabelHelpTopic);
+    });
+    connect(PrintBtn, &QPushButton::clicked, this, &TLabelDlg::PrintClick);
+    connect(PreviewBtn, &QPushButton::clicked, this, &TLabelDlg::PreviewClick);
+    connect(SelectBtn, &QPushButton::clicked, this, &TLabelDlg::SelectClick);
+    connect(LoadBtn, &QPushButton::clicked, this, &TLabelDlg::LoadClick);
+    connect(SaveBtn, &QPushButton::clicked, this, &TLabelDlg::SaveClick);
+
+    AskTemplateName = [this]() -> std::optional<QString> {
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, QStringLiteral("Save Report Template"),
+                                                   QStringLiteral("Enter Report Name:"), QLineEdit::Normal, QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+        return name;
+    };
+    ShowPreview = [this](const QString &path) {
+        TPreviewForm preview(path, this);
+        preview.ShowHelp = ShowHelp;
+        preview.exec();
+    };
+    AskLogoFile = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Select Logo File"), LogoFEd->text(),
+                                            QStringLiteral("Bitmaps (*.bmp *.BMP);;Pictures (*.bmp *.png *.jpg *.jpeg *.gif);;All Files (*)"));
+    };
+
+    DefToWindow(current_);
+    SetPage(0);
+}
+
+TLabelDlg::~TLabelDlg() = default;
+
+QLineEdit *TLabelDlg::LengthEdit(QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setProperty(kKeysProperty, QStringLiteral("length"));
+    edit->installEventFilter(this);
+    edit->setMaximumWidth(110);
+    return edit;
+}
+
+QLineEdit *TLabelDlg::CountEdit(QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setProperty(kKeysProperty, QStringLiteral("count"));
+    edit->installEventFilter(this);
+    edit->setMaximumWidth(110);
+    return edit;
+}
+
+bool TLabelDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const QString kind = watched->property(kKeysProperty).toString();
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        // Keys without text (moving, deleting, shortcuts) pass; typed
+        // characters must be digits (or the decimal separator in lengths).
+        if (!kind.isEmpty() && !text.isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const QChar c = text[0];
+            const bool control = c == QLatin1Char('\b') || c == QLatin1Char('\t') || c.category() == QChar::Other_Control;
+            const bool allowed = control || c.isDigit() || (kind == QLatin1String("length") && c == Separator());
+            if (!allowed) {
+                QApplication::beep();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ Fields page
+
+void TLabelDlg::BuildFieldsPage(QWidget *page)
+{
+    auto *grid = new QGridLayout(page);
+    grid->addWidget(new QLabel(QStringLiteral("All Fields:"), page), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Included Fields:"), page), 0, 2);
+    ListBox1 = new QListWidget(page);
+    ListBox2 = new QListWidget(page);
+    for (const QString &label : context_.Labels)
+        ListBox1->addItem(label);
+    grid->addWidget(ListBox1, 1, 0);
+    grid->addWidget(ListBox2, 1, 2);
+    auto *middle = new QVBoxLayout;
+    IncludeBtn = new QPushButton(QStringLiteral(">"), page);
+    InLineBtn = new QPushButton(QStringLiteral("+>"), page);
+    IncAllBtn = new QPushButton(QStringLiteral(">>"), page);
+    ExcludeBtn = new QPushButton(QStringLiteral("<"), page);
+    ExAllBtn = new QPushButton(QStringLiteral("<<"), page);
+    MoveUpBtn = new QPushButton(QStringLiteral("Move Up"), page);
+    MoveDownBtn = new QPushButton(QStringLiteral("Move Down"), page);
+    IncludeBtn->setToolTip(QStringLiteral("Include Selected Field"));
+    InLineBtn->setToolTip(QStringLiteral("Include In The Same Line"));
+    IncAllBtn->setToolTip(QStringLiteral("Include All Fields"));
+    ExcludeBtn->setToolTip(QStringLiteral("Exclude Selected Field"));
+    ExAllBtn->setToolTip(QStringLiteral("Exclude All Fields"));
+    for (QPushButton *b : {IncludeBtn, InLineBtn, IncAllBtn, ExcludeBtn, ExAllBtn, MoveUpBtn, MoveDownBtn}) {
+        b->setAutoDefault(false);
+        middle->addWidget(b);
+    }
+    middle->addStretch();
+    grid->addLayout(middle, 1, 1);
+
+    connect(IncludeBtn, &QPushButton::clicked, this, [this] { IncludeField(false); });
+    connect(InLineBtn, &QPushButton::clicked, this, [this] { IncludeField(true); });
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { IncludeField(false); });
+    connect(IncAllBtn, &QPushButton::clicked, this, [this] {
+        body_.clear();
+        for (int i = 0; i < ListBox1->count(); ++i)
+            body_.push_back({i, false});
+        ShowBody(0);
+    });
+    connect(ExAllBtn, &QPushButton::clicked, this, [this] {
+        body_.clear();
+        ShowBody(-1);
+    });
+    connect(ExcludeBtn, &QPushButton::clicked, this, [this] {
+        const int row = ListBox2->currentRow();
+        if (row >= 0)
+            ShowBody(RemoveBodyItem(body_, row));
+    });
+    connect(MoveUpBtn, &QPushButton::clicked, this, [this] {
+        const int row = ListBox2->currentRow();
+        if (row >= 0)
+            ShowBody(MoveBodyItem(body_, row, -1));
+    });
+    connect(MoveDownBtn, &QPushButton::clicked, this, [this] {
+        const int row = ListBox2->currentRow();
+        if (row >= 0)
+            ShowBody(MoveBodyItem(body_, row, 1));
+    });
+}
+
+bool TLabelDlg::IsMemoOrPicture(int field) const
+{
+    const size_t fieldNo = size_t(field) + 2;
+    if (field < 0 || fieldNo >= context_.Fields.size())
+        return false;
+    const TFieldKind kind = KindOfType(context_.Fields[fieldNo].type);
+    return kind == TFieldKind::Memo || kind == TFieldKind::Picture;
+}
+
+void TLabelDlg::IncludeField(bool sameLine)
+{
+    const int row = ListBox1->currentRow();
+    if (row < 0 || BodyContains(body_, row))
+        return;
+    if (sameLine && (body_.empty() || IsMemoOrPicture(row) || IsMemoOrPicture(body_.back().Field)))
+        return;
+    body_.push_back({row, sameLine});
+    ShowBody(int(body_.size()) - 1);
+    if (row + 1 < ListBox1->count())
+        ListBox1->setCurrentRow(row + 1);
+}
+
+void TLabelDlg::ShowBody(int select)
+{
+    ListBox2->clear();
+    for (const TBodyItem &item : body_)
+        ListBox2->addItem(BodyItemText(item, context_.Labels));
+    ListBox2->setCurrentRow(select >= 0 && select < ListBox2->count() ? select : -1);
+    UpdateButtons();
+}
+
+void TLabelDlg::UpdateButtons()
+{
+    const bool any = !body_.empty();
+    IncludeBtn->setEnabled(ListBox1->count() > 0);
+    IncAllBtn->setEnabled(ListBox1->count() > 0);
+    for (QPushButton *b : {PrintBtn, PreviewBtn, SaveBtn, ExcludeBtn, ExAllBtn, MoveUpBtn, MoveDownBtn})
+        if (b)
+            b->setEnabled(any);
+    InLineBtn->setEnabled(any && !IsMemoOrPicture(body_.back().Field));
+}
+
+// ------------------------------------------------------------------ Page page
+
+void TLabelDlg::BuildPagePage(QWidget *page)
+{
+    auto *layout = new QHBoxLayout(page);
+    auto *left = new QVBoxLayout;
+    OrientationRG = RadioGroup(page, left, QStringLiteral("Page Orientation"),
+                               {QStringLiteral("Portrait"), QStringLiteral("Landscape")});
+    RadioGroup1 = RadioGroup(page, left, QStringLiteral("Units Of Measure"),
+                             {QStringLiteral("inches"), QStringLiteral("centimeters")});
+    left->addStretch();
+    layout->addLayout(left);
+    auto *size = new QGroupBox(QStringLiteral("Page Size in Units"), page);
+    auto *sg = new QVBoxLayout(size);
+    auto *wh = new QGridLayout;
+    PgWidthEd = LengthEdit(size);
+    PgHeightEd = LengthEdit(size);
+    wh->addWidget(new QLabel(QStringLiteral("Width:"), size), 0, 0);
+    wh->addWidget(PgWidthEd, 0, 1);
+    wh->addWidget(new QLabel(QStringLiteral("Height:"), size), 1, 0);
+    wh->addWidget(PgHeightEd, 1, 1);
+    sg->addLayout(wh);
+    SizeRG = RadioGroup(size, sg, QString(),
+                        {QStringLiteral("Letter"), QStringLiteral("Legal"), QStringLiteral("A4"), QStringLiteral("Custom")});
+    size->setToolTip(QStringLiteral("Some Page Sizes may not be accepted by your Printer"));
+    sg->addStretch();
+    layout->addWidget(size);
+    layout->addStretch();
+    connect(SizeRG, &QButtonGroup::idClicked, this, [this] {
+        if (SizeRG->checkedId() != kLabelPaperCustom && PgWidthEd->isEnabled()) {
+            customWidth_ = PgWidthEd->text();
+            customHeight_ = PgHeightEd->text();
+        }
+        PaperChanged();
+    });
+    connect(RadioGroup1, &QButtonGroup::idClicked, this, &TLabelDlg::UnitsChanged);
+    connect(OrientationRG, &QButtonGroup::idClicked, this, &TLabelDlg::OrientationChanged);
+}
+
+void TLabelDlg::PaperChanged()
+{
+    const int paper = SizeRG->checkedId();
+    const bool custom = paper == kLabelPaperCustom;
+    if (custom) {
+        if (!customWidth_.isEmpty() || !customHeight_.isEmpty()) {
+            PgWidthEd->setText(customWidth_);
+            PgHeightEd->setText(customHeight_);
+        }
+    } else {
+        const auto [w, h] = LabelPaperText(paper, RadioGroup1->checkedId() == 1, Separator());
+        PgWidthEd->setText(w);
+        PgHeightEd->setText(h);
+    }
+    for (QLineEdit *e : {PgWidthEd, PgHeightEd}) {
+        e->setReadOnly(!custom);
+        e->setEnabled(custom);
+    }
+}
+
+void TLabelDlg::UnitsChanged()
+{
+    const int units = RadioGroup1->checkedId();
+    if (filling_ || units == units_)
+        return;
+    TLabelRec def;
+    WindowToDef(def);
+    def.Units = quint8(units_);
+    ConvertLabelUnits(def, units, Separator());
+    units_ = units;
+    filling_ = true;
+    WidthEd->setText(def.LabelWidth);
+    HeightEd->setText(def.LabelHeight);
+    SpaceW->setText(def.PitchX);
+    SpaceH->setText(def.PitchY);
+    SpaceL->setText(def.PageLeft);
+    SpaceT->setText(def.PageTop);
+    PgWidthEd->setText(def.PageWidth);
+    PgHeightEd->setText(def.PageHeight);
+    LabelLM->setText(def.BodyLeft);
+    LabelTM->setText(def.BodyTop);
+    HFLeft->setText(def.HeaderLeft);
+    HFTop->setText(def.HeaderTop);
+    LogoLEd->setText(def.LogoLeft);
+    LogoTEd->setText(def.LogoTop);
+    const double f = units == 1 ? 2.54 : kInchesPerCm;
+    customWidth_ = ScaleLength(customWidth_, f, Separator());
+    customHeight_ = ScaleLength(customHeight_, f, Separator());
+    filling_ = false;
+}
+
+void TLabelDlg::OrientationChanged()
+{
+    const int orientation = OrientationRG->checkedId();
+    if (filling_ || orientation == orientation_)
+        return;
+    orientation_ = orientation;
+    TLabelRec def;
+    WindowToDef(def);
+    SwapLabelOrientation(def);
+    WidthEd->setText(def.LabelWidth);
+    HeightEd->setText(def.LabelHeight);
+    SpaceW->setText(def.PitchX);
+    SpaceH->setText(def.PitchY);
+    SpaceL->setText(def.PageLeft);
+    SpaceT->setText(def.PageTop);
+    NumAcross->setText(def.Across);
+    NumDown->setText(def.Down);
+}
+
+// ------------------------------------------------------------------ Labels page
+
+void TLabelDlg::BuildLabelsPage(QWidget *page)
+{
+    auto *outer = new QVBoxLayout(page);
+    outer->addWidget(new QLabel(QStringLiteral("Label Settings"), page));
+    auto *layout = new QHBoxLayout;
+    outer->addLayout(layout, 1);
+    auto *left = new QVBoxLayout;
+    LabelType = RadioGroup(page, left, QStringLiteral("Label Type"),
+                           {QStringLiteral("Avery (North America)"), QStringLiteral("Avery (Europe)"), QStringLiteral("Custom")});
+    AveryType = new QComboBox(page);
+    AveryType->setToolTip(QStringLiteral("Label Stock"));
+    left->addWidget(AveryType);
+    LabelShape = RadioGroup(page, left, QStringLiteral("Label Shape"),
+                            {QStringLiteral("Round Rect."), QStringLiteral("Rectangle"), QStringLiteral("Round")});
+    left->addStretch();
+    layout->addLayout(left);
+    auto *right = new QVBoxLayout;
+    WidthEd = LengthEdit(page);
+    HeightEd = LengthEdit(page);
+    NumAcross = CountEdit(page);
+    NumDown = CountEdit(page);
+    SpaceW = LengthEdit(page);
+    SpaceH = LengthEdit(page);
+    SpaceL = LengthEdit(page);
+    SpaceT = LengthEdit(page);
+    FromLabelEd = CountEdit(page);
+    EditBox(page, right, QStringLiteral("Label Size [Units]"), {{QStringLiteral("Width:"), WidthEd}, {QStringLiteral("Height:"), HeightEd}});
+    EditBox(page, right, QStringLiteral("Number Of Labels On One Page"),
+            {{QStringLiteral("Across:"), NumAcross}, {QStringLiteral("Down:"), NumDown}});
+    EditBox(page, right, QStringLiteral("Label Pitch [Units] (size+gap)"),
+            {{QStringLiteral("Horizontal:"), SpaceW}, {QStringLiteral("Vertical:"), SpaceH}});
+    EditBox(page, right, QStringLiteral("Page Margins [Units]"), {{QStringLiteral("Left:"), SpaceL}, {QStringLiteral("Top:"), SpaceT}});
+    auto *from = new QHBoxLayout;
+    auto *fromLabel = new QLabel(QStringLiteral("Print From Label #:"), page);
+    fromLabel->setBuddy(FromLabelEd);
+    from->addWidget(fromLabel);
+    from->addWidget(FromLabelEd);
+    from->addStretch();
+    right->addLayout(from);
+    right->addStretch();
+    layout->addLayout(right, 1);
+    connect(LabelType, &QButtonGroup::idClicked, this, [this] { LabelTypeChanged(); });
+    connect(AveryType, &QComboBox::activated, this, [this] { StockChanged(); });
+}
+
+void TLabelDlg::LockStockFields(bool locked)
+{
+    for (QLineEdit *e : {WidthEd, HeightEd, NumAcross, NumDown, SpaceW, SpaceH, SpaceL, SpaceT}) {
+        e->setReadOnly(locked);
+        e->setEnabled(!locked);
+    }
+    for (QAbstractButton *b : LabelShape->buttons())
+        b->setEnabled(!locked);
+    AveryType->setVisible(LabelType->checkedId() != kLabelCustom);
+}
+
+void TLabelDlg::SetCustom()
+{
+    Check(LabelType, kLabelCustom);
+    AveryType->clear();
+    LockStockFields(false);
+}
+
+void TLabelDlg::LabelTypeChanged(const QString &preferredStock)
+{
+    const int type = LabelType->checkedId();
+    if (type == kLabelCustom) {
+        SetCustom();
+        return;
+    }
+    const QString path = StockFilePath(type);
+    QStringList names;
+    if (!ReadStockIndex(path, names)) {
+        messages_.Error(kLabelFileMessage + QDir::toNativeSeparators(path));
+        SetCustom();
+        return;
+    }
+    const QString keep = preferredStock.isEmpty() ? AveryType->currentText() : preferredStock;
+    AveryType->clear();
+    AveryType->addItems(names);
+    const int at = AveryType->findText(keep);
+    AveryType->setCurrentIndex(at >= 0 ? at : (names.isEmpty() ? -1 : 0));
+    StockChanged();
+}
+
+void TLabelDlg::StockChanged()
+{
+    const int type = LabelType->checkedId();
+    if (type == kLabelCustom)
+        return;
+    if (AveryType->currentIndex() < 0 && AveryType->count() > 0)
+        AveryType->setCurrentIndex(0);
+    TLabelStock stock;
+    if (!ReadStock(StockFilePath(type), AveryType->currentText(), stock)) {
+        messages_.Error(kLabelParamsMessage);
+        SetCustom();
+        return;
+    }
+    TLabelRec def;
+    WindowToDef(def);
+    ApplyStock(def, stock, type == kLabelEurope, Separator());
+    // A stock whose sizes cannot be printed is refused.
+    print::TLabelSheet sheet = LabelSheet(def);
+    QString problem = print::CheckLabelSheet(sheet, 1e9, 1e9);
+    if (problem.isEmpty()) {
+        const QSizeF paper = LabelPaperInches(def);
+        if (paper.width() > 0 && paper.height() > 0 && (sheet.Width > paper.width() + 0.01 || sheet.Height > paper.height() + 0.01))
+            problem = print::CheckLabelSheet(sheet, paper.width(), paper.height());
+    }
+    if (!problem.isEmpty()) {
+        messages_.Error(kLabelParamsMessage + QStringLiteral("\r") + problem);
+        SetCustom();
+        return;
+    }
+    const bool wasFilling = filling_;
+    filling_ = true;
+    Check(LabelShape, def.Shape);
+    Check(OrientationRG, def.Orientation);
+    orientation_ = def.Orientation;
+    WidthEd->setText(def.LabelWidth);
+    HeightEd->setText(def.LabelHeight);
+    SpaceW->setText(def.PitchX);
+    SpaceH->setText(def.PitchY);
+    SpaceL->setText(def.PageLeft);
+    SpaceT->setText(def.PageTop);
+    NumAcross->setText(def.Across);
+    NumDown->setText(def.Down);
+    filling_ = wasFilling;
+    LockStockFields(true);
+}
+
+// ------------------------------------------------------------------ Body, header/footer, logo
+
+void TLabelDlg::BuildBodyPage(QWidget *page)
+{
+    auto *layout = new QVBoxLayout(page);
+    LabelLM = LengthEdit(page);
+    LabelTM = LengthEdit(page);
+    EditBox(page, layout, QStringLiteral("Body Text Margins [Units]"),
+            {{QStringLiteral("Left:"), LabelLM}, {QStringLiteral("Top:"), LabelTM}});
+    FontEd = new QLineEdit;
+    StyleEd = new QLineEdit;
+    SizeEd = new QLineEdit;
+    QGroupBox *font = EditBox(page, layout, QStringLiteral("Text Font"),
+                              {{QStringLiteral("Font:"), FontEd}, {QStringLiteral("Style:"), StyleEd}, {QStringLiteral("Size:"), SizeEd}}, 1);
+    for (QLineEdit *e : {FontEd, StyleEd, SizeEd})
+        e->setReadOnly(true);
+    FontBtn = new QPushButton(QStringLiteral("Change Font"), font);
+    ColorBtn = new QPushButton(QStringLiteral("Change Colour"), font);
+    auto *grid = static_cast<QGridLayout *>(font->layout());
+    grid->addWidget(FontBtn, 3, 1);
+    grid->addWidget(ColorBtn, 4, 1);
+    layout->addStretch();
+    connect(FontBtn, &QPushButton::clicked, this, [this] { ChangeFont(bodyFont_, FontEd, StyleEd, SizeEd); });
+    connect(ColorBtn, &QPushButton::clicked, this, [this] { ChangeColour(bodyFont_, StyleEd); });
+}
+
+void TLabelDlg::BuildHeaderPage(QWidget *page)
+{
+    auto *layout = new QVBoxLayout(page);
+    auto *caption = new QLabel(QStringLiteral("Header/Footer Text:"), page);
+    HFText = new QPlainTextEdit(page);
+    HFText->setTabChangesFocus(true);
+    HFText->setMaximumHeight(110);
+    caption->setBuddy(HFText);
+    layout->addWidget(caption);
+    layout->addWidget(HFText);
+    auto *row = new QHBoxLayout;
+    HFLeft = LengthEdit(page);
+    HFTop = LengthEdit(page);
+    EditBox(page, row, QStringLiteral("Header/Footer Margins [Units]"),
+            {{QStringLiteral("Left:"), HFLeft}, {QStringLiteral("Top:"), HFTop}}, 1);
+    HFFontEd = new QLineEdit;
+    HFStyleEd = new QLineEdit;
+    HFSizeEd = new QLineEdit;
+    QGroupBox *font = EditBox(page, row, QStringLiteral("Header/Footer Font"),
+                              {{QStringLiteral("Font:"), HFFontEd}, {QStringLiteral("Style:"), HFStyleEd}, {QStringLiteral("Size:"), HFSizeEd}}, 1);
+    for (QLineEdit *e : {HFFontEd, HFStyleEd, HFSizeEd})
+        e->setReadOnly(true);
+    HFFontBtn = new QPushButton(QStringLiteral("Change Font"), font);
+    HFColorBtn = new QPushButton(QStringLiteral("Change Colour"), font);
+    auto *grid = static_cast<QGridLayout *>(font->layout());
+    grid->addWidget(HFFontBtn, 3, 1);
+    grid->addWidget(HFColorBtn, 4, 1);
+    layout->addLayout(row);
+    layout->addStretch();
+    connect(HFFontBtn, &QPushButton::clicked, this, [this] { ChangeFont(headerFont_, HFFontEd, HFStyleEd, HFSizeEd); });
+    connect(HFColorBtn, &QPushButton::clicked, this, [this] { ChangeColour(headerFont_, HFStyleEd); });
+}
+
+void TLabelDlg::BuildLogoPage(QWidget *page)
+{
+    auto *layout = new QVBoxLayout(page);
+    LogoLEd = LengthEdit(page);
+    LogoTEd = LengthEdit(page);
+    EditBox(page, layout, QStringLiteral("Logo Position [Units]"), {{QStringLiteral("Left:"), LogoLEd}, {QStringLiteral("Top:"), LogoTEd}});
+    auto *caption = new QLabel(QStringLiteral("Logo File Name (BMP):"), page);
+    LogoFEd = new QLineEdit(page);
+    caption->setBuddy(LogoFEd);
+    LogoBtn = new QPushButton(QStringLiteral("Select"), page);
+    LogoBtn->setAutoDefault(false);
+    auto *row = new QHBoxLayout;
+    row->addWidget(LogoFEd, 1);
+    row->addWidget(LogoBtn);
+    layout->addWidget(caption);
+    layout->addLayout(row);
+    layout->addStretch();
+    connect(LogoBtn, &QPushButton::clicked, this, [this] {
+        const QString file = AskLogoFile ? AskLogoFile() : QString();
+        if (!file.isEmpty())
+            LogoFEd->setText(QDir::toNativeSeparators(file));
+    });
+}
+
+void TLabelDlg::ShowFont(const TFont &font, QLineEdit *name, QLineEdit *style, QLineEdit *size)
+{
+    name->setText(font.Name);
+    style->setText(StyleText(font.Style));
+    const QColor c(font.Colour & 0xFF, (font.Colour >> 8) & 0xFF, (font.Colour >> 16) & 0xFF);
+    QPalette p = style->palette();
+    p.setColor(QPalette::Text, c);
+    style->setPalette(p);
+    size->setText(QString::number(font.Size));
+}
+
+void TLabelDlg::ChangeFont(TFont &font, QLineEdit *name, QLineEdit *style, QLineEdit *size)
+{
+    QFont f(font.Name, std::max(1, int(font.Size)));
+    f.setBold(font.Style & kStyleBold);
+    f.setItalic(font.Style & kStyleItalic);
+    f.setUnderline(font.Style & kStyleUnderline);
+    f.setStrikeOut(font.Style & kStyleStrikeOut);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, f, this, QStringLiteral("Font"));
+    if (!ok)
+        return;
+    font.Name = chosen.family();
+    font.Size = std::max(1, chosen.pointSize());
+    font.Style = quint8((chosen.bold() ? kStyleBold : 0) | (chosen.italic() ? kStyleItalic : 0)
+                        | (chosen.underline() ? kStyleUnderline : 0) | (chosen.strikeOut() ? kStyleStrikeOut : 0));
+    ShowFont(font, name, style, size);
+}
+
+void TLabelDlg::ChangeColour(TFont &font, QLineEdit *style)
+{
+    const QColor now(font.Colour & 0xFF, (font.Colour >> 8) & 0xFF, (font.Colour >> 16) & 0xFF);
+    const QColor c = QColorDialog::getColor(now, this, QStringLiteral("Colour"));
+    if (!c.isValid())
+        return;
+    font.Colour = qint32(c.red() | (c.green() << 8) | (c.blue() << 16));
+    QPalette p = style->palette();
+    p.setColor(QPalette::Text, c);
+    style->setPalette(p);
+}
+
+// ------------------------------------------------------------------ window and definition
+
+void TLabelDlg::SetPage(int page)
+{
+    page = std::clamp(page, 0, Pages->count() - 1);
+    Pages->setCurrentIndex(page);
+    if (TabSet->currentIndex() != page)
+        TabSet->setCurrentIndex(page);
+    PrevBtn->setVisible(page > 0);
+    NextBtn->setVisible(page < Pages->count() - 1);
+}
+
+void TLabelDlg::WindowToDef(TLabelRec &d) const
+{
+    d.Name = name_;
+    d.Body = BodyEntries(body_);
+    d.LabelType = std::max(0, LabelType->checkedId());
+    d.Shape = std::max(0, LabelShape->checkedId());
+    if (d.LabelType != kLabelCustom && AveryType->currentIndex() >= 0)
+        d.StockName = AveryType->currentText();
+    d.LabelWidth = WidthEd->text();
+    d.LabelHeight = HeightEd->text();
+    d.PitchX = SpaceW->text();
+    d.PitchY = SpaceH->text();
+    d.PageLeft = SpaceL->text();
+    d.PageTop = SpaceT->text();
+    d.Across = NumAcross->text();
+    d.Down = NumDown->text();
+    d.FirstLabel = FromLabelEd->text();
+    d.BodyLeft = LabelLM->text();
+    d.BodyTop = LabelTM->text();
+    d.BodyFontName = bodyFont_.Name;
+    d.BodyFontStyle = bodyFont_.Style;
+    d.BodyFontSize = bodyFont_.Size;
+    d.BodyFontColor = bodyFont_.Colour;
+    const QString text = HFText->toPlainText();
+    d.HeaderText = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    d.HeaderLeft = HFLeft->text();
+    d.HeaderTop = HFTop->text();
+    d.HeaderFontName = headerFont_.Name;
+    d.HeaderFontStyle = headerFont_.Style;
+    d.HeaderFontSize = headerFont_.Size;
+    d.HeaderFontColor = headerFont_.Colour;
+    d.LogoFile = LogoFEd->text();
+    d.LogoLeft = LogoLEd->text();
+    d.LogoTop = LogoTEd->text();
+    d.Orientation = std::max(0, OrientationRG->checkedId());
+    d.Units = quint8(std::max(0, RadioGroup1->checkedId()));
+    d.PageWidth = PgWidthEd->text();
+    d.PageHeight = PgHeightEd->text();
+    d.PaperSize = std::max(0, SizeRG->checkedId());
+}
+
+void TLabelDlg::DefToWindow(const TLabelRec &source)
+{
+    const TLabelRec d = source; // `source` may be the definition the window writes
+    filling_ = true;
+    name_ = d.Name;
+    body_ = BodyItems(d.Body);
+    // Entries for fields this database lacks are not shown.
+    body_.erase(std::remove_if(body_.begin(), body_.end(),
+                               [this](const TBodyItem &i) { return i.Field < 0 || i.Field >= ListBox1->count(); }),
+                body_.end());
+    if (!body_.empty())
+        body_.front().Continues = false;
+    Check(OrientationRG, d.Orientation == 1 ? 1 : 0);
+    orientation_ = d.Orientation == 1 ? 1 : 0;
+    Check(RadioGroup1, d.Units == 1 ? 1 : 0);
+    units_ = d.Units == 1 ? 1 : 0;
+    Check(LabelShape, std::clamp(int(d.Shape), 0, 2));
+    WidthEd->setText(d.LabelWidth);
+    HeightEd->setText(d.LabelHeight);
+    SpaceW->setText(d.PitchX);
+    SpaceH->setText(d.PitchY);
+    SpaceL->setText(d.PageLeft);
+    SpaceT->setText(d.PageTop);
+    NumAcross->setText(d.Across);
+    NumDown->setText(d.Down);
+    FromLabelEd->setText(d.FirstLabel);
+    LabelLM->setText(d.BodyLeft);
+    LabelTM->setText(d.BodyTop);
+    bodyFont_ = {d.BodyFontName, d.BodyFontStyle, d.BodyFontSize, d.BodyFontColor};
+    headerFont_ = {d.HeaderFontName, d.HeaderFontStyle, d.HeaderFontSize, d.HeaderFontColor};
+    ShowFont(bodyFont_, FontEd, StyleEd, SizeEd);
+    ShowFont(headerFont_, HFFontEd, HFStyleEd, HFSizeEd);
+    HFText->setPlainText(d.HeaderText.join(QLatin1Char('\n')));
+    HFLeft->setText(d.HeaderLeft);
+    HFTop->setText(d.HeaderTop);
+    LogoFEd->setText(d.LogoFile);
+    LogoLEd->setText(d.LogoLeft);
+    LogoTEd->setText(d.LogoTop);
+    PgWidthEd->setText(d.PageWidth);
+    PgHeightEd->setText(d.PageHeight);
+    customWidth_ = d.PaperSize == kLabelPaperCustom ? d.PageWidth : QString();
+    customHeight_ = d.PaperSize == kLabelPaperCustom ? d.PageHeight : QString();
+    Check(SizeRG, std::clamp(int(d.PaperSize), 0, int(kLabelPaperCustom)));
+    PaperChanged();
+    Check(LabelType, std::clamp(int(d.LabelType), 0, int(kLabelCustom)));
+    AveryType->clear();
+    LabelTypeChanged(d.StockName);
+    ListBox1->setCurrentRow(ListBox1->count() > 0 ? 0 : -1);
+    ShowBody(body_.empty() ? -1 : 0);
+    filling_ = false;
+}
+
+void TLabelDlg::done(int result)
+{
+    // The window's choices stay for its next opening.
+    WindowToDef(current_);
+    QDialog::done(result);
+}
+
+// ------------------------------------------------------------------ printing
+
+void TLabelDlg::SelectClick()
+{
+    if (!CanPrint()) {
+        messages_.Warning(kNoPrinterMessage);
+        return;
+    }
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer_.get(), this);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile);
+    if (dialog.exec() != QDialog::Accepted)
+        printer_.reset();
+}
+
+void TLabelDlg::PrintClick() { Run(false); }
+void TLabelDlg::PreviewClick() { Run(true); }
+
+void TLabelDlg::Run(bool preview)
+{
+    WindowToDef(current_);
+    if (current_.Body.empty())
+        return;
+    const QString problem = CheckLabelDefinition(current_);
+    if (!problem.isEmpty()) {
+        messages_.Warning(problem);
+        return;
+    }
+    const QPageLayout layout = LabelPageLayout(current_);
+    std::unique_ptr<QPrinter> printer;
+    TWorkFileGuard guard;
+    std::unique_ptr<TPageFileWriter> writer;
+    if (preview) {
+        guard.Path = QFileInfo(WorkFilePath()).dir().filePath(QStringLiteral("label.tmp"));
+        writer = std::make_unique<TPageFileWriter>(guard.Path, layout);
+        if (!writer->Ok()) {
+            messages_.Error(QStringLiteral("Cannot write the file ") + guard.Path);
+            return;
+        }
+    } else {
+        if (!CanPrint()) {
+            messages_.Warning(kNoPrinterMessage);
+            return;
+        }
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (printer_) {
+            printer->setPrinterName(printer_->printerName());
+            printer->setOutputFormat(printer_->outputFormat());
+            printer->setOutputFileName(printer_->outputFileName());
+        }
+        printer->setDocName(QStringLiteral("Labels"));
+        printer->setFullPage(true);
+        printer->setPageLayout(layout);
+        if (!printer_ && !PrinterChooser()(*printer, this))
+            return;
+        printer->setFullPage(true);
+        printer->setPageLayout(layout);
+    }
+    std::unique_ptr<print::TPagePlayer> player = printer ? std::make_unique<print::TPagePlayer>(*printer) : nullptr;
+    bool outputFailed = false;
+    TLabelJobResult result;
+    bool completed = false;
+    const TLabelRec def = current_;
+    TReportForm status(
+        [&](const std::function<bool(int)> &pageDone) {
+            try {
+                result = RunLabelJob(
+                    def, context_,
+                    [&](const QPicture &page) {
+                        if (player ? !player->Add(page) : !writer->Add(page))
+                            outputFailed = true;
+                    },
+                    [&](int page) { return !outputFailed && pageDone(page); });
+                completed = true;
+            } catch (const engine::EngineError &e) {
+                messages_.Error(QString::fromStdString(e.what()));
+                return false;
+            }
+            return !outputFailed;
+        },
+        this);
+    if (OnStatusWindow)
+        OnStatusWindow(status);
+    status.exec();
+    if (completed && result.Sheets == 0 && !outputFailed) {
+        // Nothing to print: no record in the view.
+        if (writer)
+            writer->Close();
+        messages_.Information(QStringLiteral("There are no records to print."));
+        return;
+    }
+    if (player && !player->Finish())
+        outputFailed = true;
+    if (writer && !writer->Close())
+        outputFailed = true;
+    if (outputFailed)
+        messages_.Error(preview ? QStringLiteral("The label pages could not be written.")
+                                : QStringLiteral("The labels could not be printed."));
+    if (preview && !status.Cancelled() && !outputFailed && ShowPreview)
+        ShowPreview(guard.Path);
+}
+
+// ------------------------------------------------------------------ templates
+
+void TLabelDlg::SaveClick()
+{
+    TLabelList list;
+    LoadLabelTemplates(list);
+    for (;;) {
+        const std::optional<QString> name = AskTemplateName ? AskTemplateName() : std::nullopt;
+        if (!name)
+            return;
+        if (name->isEmpty() || FindLabelTemplate(list, *name) >= 0) {
+            messages_.Information(QStringLiteral("This Name Is Already In Use. Please Try Again."));
+            continue;
+        }
+        WindowToDef(current_);
+        auto copy = std::make_unique<TLabelRec>();
+        CopyLabelDefinition(*copy, current_);
+        copy->Name = *name;
+        list.push_back(std::move(copy));
+        if (!SaveLabelTemplates(list))
+            messages_.Error(QStringLiteral("Cannot write the file ") + LabelTemplateFilePath());
+        return;
+    }
+}
+
+void TLabelDlg::LoadClick()
+{
+    TLabelLoadDlg dialog(current_, messages_, this);
+    dialog.ShowHelp = ShowHelp;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    DefToWindow(current_);
+    SetPage(0);
+}
+
+// ------------------------------------------------------------------ TLabelLoadDlg
+
+TLabelLoadDlg::TLabelLoadDlg(TLabelRec &current, store::TMessages &messages, QWidget *parent)
+    : QDialog(parent), current_(current), messages_(messages)
+{
+    setWindowTitle(QStringLiteral("Load Label Template"));
+    auto *layout = new QVBoxLayout(this);
+    auto *caption = new QLabel(QStringLiteral("Label Templates:"), this);
+    ListBox1 = new QListWidget(this);
+    caption->setBuddy(ListBox1);
+    ListBox1->setToolTip(QStringLiteral("All Label Templates"));
+    layout->addWidget(caption);
+    layout->addWidget(ListBox1);
+    auto *buttons = new QHBoxLayout;
+    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
+    Delete_Btn = new QPushButton(QStringLiteral("&Delete"), this);
+    BitBtn1 = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *help = new QPushButton(QStringLiteral("&Help"), this);
+    OKBtn->setToolTip(QStringLiteral("Load Selected Label Template"));
+    Delete_Btn->setToolTip(QStringLiteral("Delete Selected Label Template"));
+    BitBtn1->setToolTip(QStringLiteral("Close This Window"));
+    for (QPushButton *b : {OKBtn, Delete_Btn, BitBtn1, help})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    LoadLabelTemplates(list_);
+    for (const auto &rec : list_)
+        ListBox1->addItem(rec->Name);
+    if (ListBox1->count() > 0)
+        ListBox1->setCurrentRow(0);
+    connect(OKBtn, &QPushButton::clicked, this, &TLabelLoadDlg::OkClick);
+    connect(Delete_Btn, &QPushButton::clicked, this, &TLabelLoadDlg::DeleteClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (ShowHelp)
+            ShowHelp(kLoadHelpTopic);
+    });
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TLabelLoadDlg::OkClick);
+}
+
+void TLabelLoadDlg::DeleteClick()
+{
+    const int row = ListBox1->currentRow();
+    if (row < 0 || !messages_.Confirm(QStringLiteral("Delete Selected Item?")))
+        return;
+    DeleteLabelTemplate(list_, row);
+    delete ListBox1->takeItem(row);
+}
+
+void TLabelLoadDlg::OkClick()
+{
+    if (!SaveLabelTemplates(list_))
+        messages_.Error(QStringLiteral("Cannot write the file ") + LabelTemplateFilePath());
+    const int row = ListBox1->currentRow();
+    if (row >= 0 && row < int(list_.size()))
+        CopyLabelDefinition(current_, *list_[size_t(row)]);
+    accept();
+}
+
+// ------------------------------------------------------------------ the command
+
+void RunLabelWindow(QWidget *parent, store::TMessages &messages, bool oneRecord, const TShowHelp &showHelp,
+                    const std::function<int(QDialog &)> &exec)
+{
+    store::TTableSet *tables = store::CurrentTables();
+    if (!tables || !tables->RecordTable.Active())
+        return;
+    store::TTable &table = tables->RecordTable;
+    engine::Cursor &cursor = table.Cursor();
+    TReportContext context;
+    context.TablePath = table.Path().toStdString();
+    context.Tag = cursor.selectedTag();
+    context.FilterState = store::FilterList().FilterState;
+    context.CurrentRecord = cursor.recno();
+    context.OneRecord = oneRecord;
+    context.Fields = cursor.fields();
+    context.Labels = store::FieldLabels();
+    TLabelDlg dialog(CurrentLabel(), std::move(context), messages, parent);
+    dialog.ShowHelp = showHelp;
+    if (exec)
+        exec(dialog);
+    else
+        dialog.exec();
+}
+
+} // namespace qb::reports
