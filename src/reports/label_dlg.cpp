@@ -1,5 +1,6 @@
 #include "label_dlg.h"
 
+#include "dialog_parts.h"
 #include "errors.h"
 #include "filter_list.h"
 #include "label_gen.h"
@@ -16,23 +17,18 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -41,60 +37,22 @@
 
 namespace qb::reports {
 
+using dialogs::Check;
+using dialogs::RadioGroup;
+using dialogs::StyleText;
+using dialogs::TWorkFileGuard;
+
 namespace {
 
 constexpr int kLabelHelpTopic = 117;
 constexpr int kLoadHelpTopic = 100;
 const char *const kKeysProperty = "labelKeys"; // "length" or "count"
 
-QButtonGroup *RadioGroup(QWidget *owner, QLayout *into, const QString &title, const QStringList &items)
-{
-    auto *group = new QGroupBox(title, owner);
-    auto *layout = new QVBoxLayout(group);
-    auto *buttons = new QButtonGroup(group);
-    for (int i = 0; i < items.size(); ++i) {
-        auto *radio = new QRadioButton(items[i], group);
-        buttons->addButton(radio, i);
-        layout->addWidget(radio);
-    }
-    into->addWidget(group);
-    return buttons;
-}
-
-void Check(QButtonGroup *group, int id)
-{
-    if (QAbstractButton *b = group->button(id))
-        b->setChecked(true);
-}
-
 QChar Separator()
 {
     const QString sep = store::FilterList().Formats.DecimalSeparator;
     return sep.isEmpty() ? QLatin1Char('.') : sep[0];
 }
-
-QString StyleText(quint8 style)
-{
-    QString out;
-    if (style & kStyleBold)
-        out += QStringLiteral("Bold ");
-    if (style & kStyleItalic)
-        out += QStringLiteral("Italic ");
-    if (style & kStyleUnderline)
-        out += QStringLiteral("Underline ");
-    if (style & kStyleStrikeOut)
-        out += QStringLiteral("Strikeout");
-    return out.isEmpty() ? QStringLiteral("Regular") : out;
-}
-
-struct TWorkFileGuard {
-    QString Path;
-    ~TWorkFileGuard()
-    {
-        if (!Path.isEmpty())
-            QFile::remove(Path);
-    }
-};
 
 QGroupBox *EditBox(QWidget *parent, QLayout *into, const QString &title,
                    const QList<QPair<QString, QLineEdit *>> &edits, int columns = 2)
@@ -181,14 +139,7 @@ TLabelDlg::TLabelDlg(TLabelRec &current, TReportContext context, store::TMessage
     connect(LoadBtn, &QPushButton::clicked, this, &TLabelDlg::LoadClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TLabelDlg::SaveClick);
 
-    AskTemplateName = [this]() -> std::optional<QString> {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, QStringLiteral("Save Report Template"),
-                                                   QStringLiteral("Enter Report Name:"), QLineEdit::Normal, QString(), &ok);
-        if (!ok)
-            return std::nullopt;
-        return name;
-    };
+    AskTemplateName = [this] { return dialogs::AskTemplateNameDialog(this); };
     ShowPreview = [this](const QString &path) {
         TPreviewForm preview(path, this);
         preview.ShowHelp = ShowHelp;
@@ -205,23 +156,17 @@ TLabelDlg::TLabelDlg(TLabelRec &current, TReportContext context, store::TMessage
 
 TLabelDlg::~TLabelDlg() = default;
 
-QLineEdit *TLabelDlg::LengthEdit(QWidget *parent)
+QLineEdit *TLabelDlg::KeyEdit(QWidget *parent, const QString &kind)
 {
     auto *edit = new QLineEdit(parent);
-    edit->setProperty(kKeysProperty, QStringLiteral("length"));
+    edit->setProperty(kKeysProperty, kind);
     edit->installEventFilter(this);
     edit->setMaximumWidth(110);
     return edit;
 }
 
-QLineEdit *TLabelDlg::CountEdit(QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setProperty(kKeysProperty, QStringLiteral("count"));
-    edit->installEventFilter(this);
-    edit->setMaximumWidth(110);
-    return edit;
-}
+QLineEdit *TLabelDlg::LengthEdit(QWidget *parent) { return KeyEdit(parent, QStringLiteral("length")); }
+QLineEdit *TLabelDlg::CountEdit(QWidget *parent) { return KeyEdit(parent, QStringLiteral("count")); }
 
 bool TLabelDlg::eventFilter(QObject *watched, QEvent *event)
 {
@@ -687,19 +632,13 @@ void TLabelDlg::ShowFont(const TFont &font, QLineEdit *name, QLineEdit *style, Q
 
 void TLabelDlg::ChangeFont(TFont &font, QLineEdit *name, QLineEdit *style, QLineEdit *size)
 {
-    QFont f(font.Name, std::max(1, int(font.Size)));
-    f.setBold(font.Style & kStyleBold);
-    f.setItalic(font.Style & kStyleItalic);
-    f.setUnderline(font.Style & kStyleUnderline);
-    f.setStrikeOut(font.Style & kStyleStrikeOut);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, f, this, QStringLiteral("Font"));
-    if (!ok)
+    const std::optional<QFont> chosen =
+        dialogs::AskFont(this, dialogs::StyledFont(font.Name, std::max(1, int(font.Size)), font.Style));
+    if (!chosen)
         return;
-    font.Name = chosen.family();
-    font.Size = std::max(1, chosen.pointSize());
-    font.Style = quint8((chosen.bold() ? kStyleBold : 0) | (chosen.italic() ? kStyleItalic : 0)
-                        | (chosen.underline() ? kStyleUnderline : 0) | (chosen.strikeOut() ? kStyleStrikeOut : 0));
+    font.Name = chosen->family();
+    font.Size = std::max(1, chosen->pointSize());
+    font.Style = dialogs::StyleBits(*chosen);
     ShowFont(font, name, style, size);
 }
 
@@ -829,19 +768,7 @@ void TLabelDlg::done(int result)
 
 // ------------------------------------------------------------------ printing
 
-void TLabelDlg::SelectClick()
-{
-    if (!CanPrint()) {
-        messages_.Warning(kNoPrinterMessage);
-        return;
-    }
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(printer_.get(), this);
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile);
-    if (dialog.exec() != QDialog::Accepted)
-        printer_.reset();
-}
+void TLabelDlg::SelectClick() { dialogs::SelectPrinter(this, messages_, printer_); }
 
 void TLabelDlg::PrintClick() { Run(false); }
 void TLabelDlg::PreviewClick() { Run(true); }
@@ -868,23 +795,9 @@ void TLabelDlg::Run(bool preview)
             return;
         }
     } else {
-        if (!CanPrint()) {
-            messages_.Warning(kNoPrinterMessage);
+        printer = dialogs::RunPrinter(this, messages_, printer_.get(), QStringLiteral("Labels"), layout);
+        if (!printer)
             return;
-        }
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (printer_) {
-            printer->setPrinterName(printer_->printerName());
-            printer->setOutputFormat(printer_->outputFormat());
-            printer->setOutputFileName(printer_->outputFileName());
-        }
-        printer->setDocName(QStringLiteral("Labels"));
-        printer->setFullPage(true);
-        printer->setPageLayout(layout);
-        if (!printer_ && !PrinterChooser()(*printer, this))
-            return;
-        printer->setFullPage(true);
-        printer->setPageLayout(layout);
     }
     std::unique_ptr<print::TPagePlayer> player = printer ? std::make_unique<print::TPagePlayer>(*printer) : nullptr;
     bool outputFailed = false;
@@ -936,23 +849,17 @@ void TLabelDlg::SaveClick()
 {
     TLabelList list;
     LoadLabelTemplates(list);
-    for (;;) {
-        const std::optional<QString> name = AskTemplateName ? AskTemplateName() : std::nullopt;
-        if (!name)
-            return;
-        if (name->isEmpty() || FindLabelTemplate(list, *name) >= 0) {
-            messages_.Information(QStringLiteral("This Name Is Already In Use. Please Try Again."));
-            continue;
-        }
-        WindowToDef(current_);
-        auto copy = std::make_unique<TLabelRec>();
-        CopyLabelDefinition(*copy, current_);
-        copy->Name = *name;
-        list.push_back(std::move(copy));
-        if (!SaveLabelTemplates(list))
-            messages_.Error(QStringLiteral("Cannot write the file ") + LabelTemplateFilePath());
+    const std::optional<QString> name = dialogs::AskNewTemplateName(
+        AskTemplateName, messages_, [&](const QString &n) { return FindLabelTemplate(list, n) >= 0; });
+    if (!name)
         return;
-    }
+    WindowToDef(current_);
+    auto copy = std::make_unique<TLabelRec>();
+    CopyLabelDefinition(*copy, current_);
+    copy->Name = *name;
+    list.push_back(std::move(copy));
+    if (!SaveLabelTemplates(list))
+        messages_.Error(QStringLiteral("Cannot write the file ") + LabelTemplateFilePath());
 }
 
 void TLabelDlg::LoadClick()
@@ -1031,17 +938,7 @@ void RunLabelWindow(QWidget *parent, store::TMessages &messages, bool oneRecord,
     store::TTableSet *tables = store::CurrentTables();
     if (!tables || !tables->RecordTable.Active())
         return;
-    store::TTable &table = tables->RecordTable;
-    engine::Cursor &cursor = table.Cursor();
-    TReportContext context;
-    context.TablePath = table.Path().toStdString();
-    context.Tag = cursor.selectedTag();
-    context.FilterState = store::FilterList().FilterState;
-    context.CurrentRecord = cursor.recno();
-    context.OneRecord = oneRecord;
-    context.Fields = cursor.fields();
-    context.Labels = store::FieldLabels();
-    TLabelDlg dialog(CurrentLabel(), std::move(context), messages, parent);
+    TLabelDlg dialog(CurrentLabel(), dialogs::ViewContext(tables->RecordTable, oneRecord), messages, parent);
     dialog.ShowHelp = showHelp;
     if (exec)
         exec(dialog);

@@ -106,6 +106,8 @@ private:
     void BuildBodyPage(QWidget *page);
     void BuildHeaderPage(QWidget *page);
     void BuildLogoPage(QWidget *page);
+    // An edit taking only the keys of its kind ("length" or "count").
+    QLineEdit *KeyEdit(QWidget *parent, const QString &kind);
     QLineEdit *LengthEdit(QWidget *parent);
     QLineEdit *CountEdit(QWidget *parent);
     void ShowBody(int select);

@@ -1,0 +1,72 @@
+// Pieces the report and label windows share: radio groups, font styles and
+// the font dialog, the printer a run prints to, the template name asked for
+// by Save, the work file a preview leaves behind and the view a run reads.
+#pragma once
+
+#include "report_source.h"
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QButtonGroup;
+class QLayout;
+class QPageLayout;
+class QPrinter;
+class QWidget;
+
+namespace qb::store {
+class TMessages;
+class TTable;
+}
+
+namespace qb::reports::dialogs {
+
+// A titled box of radio buttons numbered 0.. in `items`, added to `into`;
+// *box (when asked for) is the box itself.
+QButtonGroup *RadioGroup(QWidget *owner, QLayout *into, const QString &title, const QStringList &items,
+                         QWidget **box = nullptr);
+// Checks the button `id` of the group (when it has one).
+void Check(QButtonGroup *group, int id);
+
+// "Bold Italic ..." for style bits, "Regular" for none.
+QString StyleText(quint8 style);
+// A font of this family and point size with the style bits applied.
+QFont StyledFont(const QString &family, int pointSize, quint8 style);
+// The style bits of a font.
+quint8 StyleBits(const QFont &font);
+// The font dialog ("Font") starting from `start`; nothing when cancelled.
+std::optional<QFont> AskFont(QWidget *parent, const QFont &start);
+
+// S&elect: the print dialog on the window's own printer (made when there is
+// none); cancelling it forgets the printer again.
+void SelectPrinter(QWidget *parent, store::TMessages &messages, std::unique_ptr<QPrinter> &printer);
+// The printer a run prints to, on full pages of `layout`: a copy of the one
+// S&elect chose, else one the user chooses now. Null when there is no
+// printer (the user is told) or the user cancels.
+std::unique_ptr<QPrinter> RunPrinter(QWidget *parent, store::TMessages &messages, const QPrinter *chosen,
+                                     const QString &docName, const QPageLayout &layout);
+
+// "Save Report Template": the name typed, nothing when cancelled.
+std::optional<QString> AskTemplateNameDialog(QWidget *parent);
+// Asks with `ask` until the name is neither empty nor `taken` (telling the
+// user each time); nothing when the user cancels.
+std::optional<QString> AskNewTemplateName(const std::function<std::optional<QString>()> &ask,
+                                          store::TMessages &messages,
+                                          const std::function<bool(const QString &)> &taken);
+
+// What a run reads: the record table's view (order, filter state, current
+// record) as the main window shows it, with the field labels.
+TReportContext ViewContext(store::TTable &table, bool oneRecord);
+
+// Removes the work file at Path (when set) on the way out.
+struct TWorkFileGuard {
+    QString Path;
+    ~TWorkFileGuard();
+};
+
+} // namespace qb::reports::dialogs
