@@ -1,6 +1,7 @@
 // A record table of the program's layout with `count` records: title,
 // producer, price 12.50, a version date, a memo on every 50th record and a
-// small picture on every 250th; and the program's field labels.
+// small picture on every 250th; and the program's field labels. Also the
+// settings a label test starts from.
 #pragma once
 
 #include "field_layout.h"
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -48,4 +50,13 @@ inline void MakeReportTable(const std::string &path, int count)
                                 "Logo/Icon", "Phone Support", "Email Support", "Internet", "Status",
                                 "Custom 1", "Custom 2", "Custom 3", "Custom 4", "Custom 5", "Custom 6",
                                 "Attachment", "Notes", "Picture"};
+}
+
+// A fresh program state whose settings directory is `dir` and whose program
+// directory is the build's (the label-stock files are there).
+inline void UseLabelTestSettings(const QTemporaryDir &dir)
+{
+    ResetProgramState();
+    qb::store::Settings().SettingsDir = dir.path();
+    qb::store::Settings().ProgramDir = qEnvironmentVariable("QB_PROGRAM_DIR");
 }

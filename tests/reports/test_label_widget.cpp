@@ -28,9 +28,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ResetProgramState();
-        qb::store::Settings().SettingsDir = dir.path();
-        qb::store::Settings().ProgramDir = qEnvironmentVariable("QB_PROGRAM_DIR");
+        UseLabelTestSettings(dir);
         path = dir.filePath("data.dbf").toStdString();
         MakeReportTable(path, 40);
         auto c = qb::engine::Cursor::open(path, qb::engine::OpenMode::ReadOnly);

@@ -26,9 +26,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ResetProgramState();
-        qb::store::Settings().SettingsDir = dir.path();
-        qb::store::Settings().ProgramDir = qEnvironmentVariable("QB_PROGRAM_DIR");
+        UseLabelTestSettings(dir);
     }
 
     QString Write(const QString &name, const QByteArray &bytes)
