@@ -4,6 +4,7 @@
 #pragma once
 
 #include "byte_io.h"
+#include "definition_bytes.h"
 #include "paths.h"
 #include "settings.h"
 #include "text_file.h"
@@ -43,20 +44,13 @@ bool Decode(const QByteArray &bytes, std::vector<std::unique_ptr<Rec>> &list, Re
 {
     list.clear();
     store::ByteReader in(bytes);
-    quint8 begin = 0;
-    if (!in.U8(begin) || begin != 0x01)
-        return false;
-    for (;;) {
-        quint8 next = 0;
-        if (!in.Peek(next))
-            return false;
-        if (next == 0x00)
-            return true;
+    return bytes::ReadList(in, [&] {
         auto rec = std::make_unique<Rec>();
         if (!read(in, *rec))
             return false;
         list.push_back(std::move(rec));
-    }
+        return true;
+    });
 }
 
 // Fills `list` from the file at `path` with `decode`; an empty list when

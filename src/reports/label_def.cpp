@@ -20,26 +20,10 @@ const QString kTemplateFile = QStringLiteral("label.dat");
 constexpr qint32 kEntryBias = 20;
 
 using bytes::AppendText;
+using bytes::ReadList;
 using bytes::ReadI32;
 using bytes::ReadText;
 using bytes::ReadU8;
-
-// A list framed by 0x01 ... 0x00: reads items with `item` until the end byte.
-template <typename F> bool ReadList(store::ByteReader &in, F item)
-{
-    quint8 begin = 0;
-    if (!in.U8(begin) || begin != 0x01)
-        return false;
-    for (;;) {
-        quint8 next = 0;
-        if (!in.Peek(next))
-            return false;
-        if (next == 0x00)
-            return in.Skip(1);
-        if (!item())
-            return false;
-    }
-}
 
 } // namespace
 

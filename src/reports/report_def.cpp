@@ -19,6 +19,7 @@ const QString kCurrentFile = QStringLiteral("rep.dat");
 const QString kTemplateFile = QStringLiteral("report.dat");
 
 using bytes::AppendText;
+using bytes::ReadList;
 using bytes::ReadI32;
 using bytes::ReadText;
 using bytes::ReadU8;
@@ -78,22 +79,13 @@ bool ReadReport(store::ByteReader &in, TReportRec &r)
         && ReadI32(in, r.PageNumOption) && ReadU8(in, r.Units) && ReadI32(in, r.FontColor);
     if (!fieldsOk)
         return false;
-    quint8 begin = 0;
-    if (!in.U8(begin) || begin != 0x01)
-        return false;
-    for (;;) {
-        quint8 next = 0;
-        if (!in.Peek(next))
-            return false;
-        if (next == 0x00) {
-            in.Skip(1);
-            return true;
-        }
+    return ReadList(in, [&] {
         qint16 field = 0, width = 0;
         if (!in.I16(field) || !in.I16(width))
             return false;
         r.Columns.push_back(MakeColumn(quint16(quint16(field) - 20), quint16(quint16(width) - 20)));
-    }
+        return true;
+    });
 }
 
 QByteArray EncodeTemplates(const TReportList &list) { return lists::Encode(list, AppendReport); }
