@@ -11,12 +11,19 @@
 #include <QButtonGroup>
 #include <QFile>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,6 +50,59 @@ void Check(QButtonGroup *group, int id)
 {
     if (QAbstractButton *b = group->button(id))
         b->setChecked(true);
+}
+
+TPageTabs AddPageTabs(QWidget *owner, QBoxLayout *into, const QStringList &titles)
+{
+    TPageTabs tabs;
+    auto *row = new QHBoxLayout;
+    tabs.Tabs = new QTabBar(owner);
+    tabs.Tabs->setShape(QTabBar::RoundedSouth);
+    for (const QString &t : titles)
+        tabs.Tabs->addTab(t);
+    tabs.Prev = new QPushButton(QStringLiteral("<< P&revious"), owner);
+    tabs.Next = new QPushButton(QStringLiteral("&Next >>"), owner);
+    row->addWidget(tabs.Tabs, 1);
+    row->addWidget(tabs.Prev);
+    row->addWidget(tabs.Next);
+    into->addLayout(row);
+    return tabs;
+}
+
+void ShowPage(QStackedWidget *pages, const TPageTabs &tabs, int page)
+{
+    page = std::clamp(page, 0, pages->count() - 1);
+    pages->setCurrentIndex(page);
+    if (tabs.Tabs->currentIndex() != page)
+        tabs.Tabs->setCurrentIndex(page);
+    tabs.Prev->setVisible(page > 0);
+    tabs.Next->setVisible(page < pages->count() - 1);
+}
+
+TFieldLists AddFieldLists(QWidget *page, QGridLayout *grid, int row, const QStringList &labels)
+{
+    TFieldLists lists;
+    grid->addWidget(new QLabel(QStringLiteral("All Fields:"), page), row, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Included Fields:"), page), row, 2);
+    lists.All = new QListWidget(page);
+    lists.Included = new QListWidget(page);
+    for (const QString &label : labels)
+        lists.All->addItem(label);
+    grid->addWidget(lists.All, row + 1, 0);
+    grid->addWidget(lists.Included, row + 1, 2);
+    lists.Buttons = new QVBoxLayout;
+    grid->addLayout(lists.Buttons, row + 1, 1);
+    return lists;
+}
+
+QPushButton *AddFieldButton(QWidget *page, QVBoxLayout *column, const QString &text, const QString &tip)
+{
+    auto *button = new QPushButton(text, page);
+    if (!tip.isEmpty())
+        button->setToolTip(tip);
+    button->setAutoDefault(false);
+    column->addWidget(button);
+    return button;
 }
 
 QString StyleText(quint8 style)

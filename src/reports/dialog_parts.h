@@ -13,8 +13,15 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class QButtonGroup;
+class QGridLayout;
 class QLayout;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QVBoxLayout;
 class QPageLayout;
 class QPrinter;
 class QWidget;
@@ -32,6 +39,30 @@ QButtonGroup *RadioGroup(QWidget *owner, QLayout *into, const QString &title, co
                          QWidget **box = nullptr);
 // Checks the button `id` of the group (when it has one).
 void Check(QButtonGroup *group, int id);
+
+// The tabs under a window's pages, with "<< P&revious" and "&Next >>"
+// beside them.
+struct TPageTabs {
+    QTabBar *Tabs = nullptr;
+    QPushButton *Prev = nullptr, *Next = nullptr;
+};
+// Adds the tabs named `titles` and the two buttons as a row of `into`.
+TPageTabs AddPageTabs(QWidget *owner, QBoxLayout *into, const QStringList &titles);
+// Shows page `page` (kept within the pages) and its tab; Previous and Next
+// show only where there is a page to go to.
+void ShowPage(QStackedWidget *pages, const TPageTabs &tabs, int page);
+
+// The fields page's two lists: "All Fields:" (filled with `labels`) and
+// "Included Fields:", at `row` of `grid`, with an empty column between them
+// for the buttons.
+struct TFieldLists {
+    QListWidget *All = nullptr, *Included = nullptr;
+    QVBoxLayout *Buttons = nullptr;
+};
+TFieldLists AddFieldLists(QWidget *page, QGridLayout *grid, int row, const QStringList &labels);
+// A button of the column between the lists (never the default button); the
+// tip is left out when empty.
+QPushButton *AddFieldButton(QWidget *page, QVBoxLayout *column, const QString &text, const QString &tip = {});
 
 // "Bold Italic ..." for style bits, "Regular" for none.
 QString StyleText(quint8 style);

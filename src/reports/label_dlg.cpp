@@ -93,19 +93,12 @@ TLabelDlg::TLabelDlg(TLabelRec &current, TReportContext context, store::TMessage
     BuildHeaderPage(Pages->widget(4));
     BuildLogoPage(Pages->widget(5));
 
-    auto *tabRow = new QHBoxLayout;
-    TabSet = new QTabBar(this);
-    TabSet->setShape(QTabBar::RoundedSouth);
-    for (const QString &t : titles)
-        TabSet->addTab(t);
-    PrevBtn = new QPushButton(QStringLiteral("<< P&revious"), this);
-    NextBtn = new QPushButton(QStringLiteral("&Next >>"), this);
+    const dialogs::TPageTabs tabs = dialogs::AddPageTabs(this, main, titles);
+    TabSet = tabs.Tabs;
+    PrevBtn = tabs.Prev;
+    NextBtn = tabs.Next;
     PrevBtn->setAutoDefault(false);
     NextBtn->setAutoDefault(false);
-    tabRow->addWidget(TabSet, 1);
-    tabRow->addWidget(PrevBtn);
-    tabRow->addWidget(NextBtn);
-    main->addLayout(tabRow);
     connect(TabSet, &QTabBar::currentChanged, this, &TLabelDlg::SetPage);
     connect(PrevBtn, &QPushButton::clicked, this, [this] { SetPage(Pages->currentIndex() - 1); });
     connect(NextBtn, &QPushButton::clicked, this, [this] { SetPage(Pages->currentIndex() + 1); });
@@ -194,33 +187,18 @@ bool TLabelDlg::eventFilter(QObject *watched, QEvent *event)
 void TLabelDlg::BuildFieldsPage(QWidget *page)
 {
     auto *grid = new QGridLayout(page);
-    grid->addWidget(new QLabel(QStringLiteral("All Fields:"), page), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Included Fields:"), page), 0, 2);
-    ListBox1 = new QListWidget(page);
-    ListBox2 = new QListWidget(page);
-    for (const QString &label : context_.Labels)
-        ListBox1->addItem(label);
-    grid->addWidget(ListBox1, 1, 0);
-    grid->addWidget(ListBox2, 1, 2);
-    auto *middle = new QVBoxLayout;
-    IncludeBtn = new QPushButton(QStringLiteral(">"), page);
-    InLineBtn = new QPushButton(QStringLiteral("+>"), page);
-    IncAllBtn = new QPushButton(QStringLiteral(">>"), page);
-    ExcludeBtn = new QPushButton(QStringLiteral("<"), page);
-    ExAllBtn = new QPushButton(QStringLiteral("<<"), page);
-    MoveUpBtn = new QPushButton(QStringLiteral("Move Up"), page);
-    MoveDownBtn = new QPushButton(QStringLiteral("Move Down"), page);
-    IncludeBtn->setToolTip(QStringLiteral("Include Selected Field"));
-    InLineBtn->setToolTip(QStringLiteral("Include In The Same Line"));
-    IncAllBtn->setToolTip(QStringLiteral("Include All Fields"));
-    ExcludeBtn->setToolTip(QStringLiteral("Exclude Selected Field"));
-    ExAllBtn->setToolTip(QStringLiteral("Exclude All Fields"));
-    for (QPushButton *b : {IncludeBtn, InLineBtn, IncAllBtn, ExcludeBtn, ExAllBtn, MoveUpBtn, MoveDownBtn}) {
-        b->setAutoDefault(false);
-        middle->addWidget(b);
-    }
+    const dialogs::TFieldLists lists = dialogs::AddFieldLists(page, grid, 0, context_.Labels);
+    ListBox1 = lists.All;
+    ListBox2 = lists.Included;
+    QVBoxLayout *middle = lists.Buttons;
+    IncludeBtn = dialogs::AddFieldButton(page, middle, QStringLiteral(">"), QStringLiteral("Include Selected Field"));
+    InLineBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("+>"), QStringLiteral("Include In The Same Line"));
+    IncAllBtn = dialogs::AddFieldButton(page, middle, QStringLiteral(">>"), QStringLiteral("Include All Fields"));
+    ExcludeBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("<"), QStringLiteral("Exclude Selected Field"));
+    ExAllBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("<<"), QStringLiteral("Exclude All Fields"));
+    MoveUpBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("Move Up"));
+    MoveDownBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("Move Down"));
     middle->addStretch();
-    grid->addLayout(middle, 1, 1);
 
     connect(IncludeBtn, &QPushButton::clicked, this, [this] { IncludeField(false); });
     connect(InLineBtn, &QPushButton::clicked, this, [this] { IncludeField(true); });
@@ -658,12 +636,7 @@ void TLabelDlg::ChangeColour(TFont &font, QLineEdit *style)
 
 void TLabelDlg::SetPage(int page)
 {
-    page = std::clamp(page, 0, Pages->count() - 1);
-    Pages->setCurrentIndex(page);
-    if (TabSet->currentIndex() != page)
-        TabSet->setCurrentIndex(page);
-    PrevBtn->setVisible(page > 0);
-    NextBtn->setVisible(page < Pages->count() - 1);
+    dialogs::ShowPage(Pages, {TabSet, PrevBtn, NextBtn}, page);
 }
 
 void TLabelDlg::WindowToDef(TLabelRec &d) const

@@ -175,17 +175,10 @@ TReportDlg::TReportDlg(TReportRec &current, TReportContext context, store::TMess
     BuildFontsPage(Pages->widget(3));
     BuildTitlePage(Pages->widget(4));
 
-    auto *tabRow = new QHBoxLayout;
-    TabSet = new QTabBar(this);
-    TabSet->setShape(QTabBar::RoundedSouth);
-    for (const QString &t : titles)
-        TabSet->addTab(t);
-    PrevBtn = new QPushButton(QStringLiteral("<< P&revious"), this);
-    NextBtn = new QPushButton(QStringLiteral("&Next >>"), this);
-    tabRow->addWidget(TabSet, 1);
-    tabRow->addWidget(PrevBtn);
-    tabRow->addWidget(NextBtn);
-    main->addLayout(tabRow);
+    const dialogs::TPageTabs tabs = dialogs::AddPageTabs(this, main, titles);
+    TabSet = tabs.Tabs;
+    PrevBtn = tabs.Prev;
+    NextBtn = tabs.Next;
     connect(TabSet, &QTabBar::currentChanged, this, &TReportDlg::SetPage);
     connect(PrevBtn, &QPushButton::clicked, this, [this] { SetPage(Pages->currentIndex() - 1); });
     connect(NextBtn, &QPushButton::clicked, this, [this] { SetPage(Pages->currentIndex() + 1); });
@@ -229,31 +222,17 @@ void TReportDlg::BuildFieldsPage(QWidget *page)
 {
     auto *grid = new QGridLayout(page);
     grid->addWidget(new QLabel(QStringLiteral("Data Fields"), page), 0, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("All Fields:"), page), 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Included Fields:"), page), 1, 2);
-    ListBox1 = new QListWidget(page);
-    ListBox2 = new QListWidget(page);
-    for (const QString &label : context_.Labels)
-        ListBox1->addItem(label);
-    grid->addWidget(ListBox1, 2, 0);
-    grid->addWidget(ListBox2, 2, 2);
-    auto *middle = new QVBoxLayout;
-    IncludeBtn = new QPushButton(QStringLiteral(">"), page);
-    IncAllBtn = new QPushButton(QStringLiteral(">>"), page);
-    ExcludeBtn = new QPushButton(QStringLiteral("<"), page);
-    ExAllBtn = new QPushButton(QStringLiteral("<<"), page);
-    MoveUpBtn = new QPushButton(QStringLiteral("Move Up"), page);
-    MoveDownBtn = new QPushButton(QStringLiteral("Move Down"), page);
-    IncludeBtn->setToolTip(QStringLiteral("Include Selected Field"));
-    IncAllBtn->setToolTip(QStringLiteral("Include All Fields"));
-    ExcludeBtn->setToolTip(QStringLiteral("Exclude Selected Field"));
-    ExAllBtn->setToolTip(QStringLiteral("Exclude All Fields"));
-    for (QPushButton *b : {IncludeBtn, IncAllBtn, ExcludeBtn, ExAllBtn, MoveUpBtn, MoveDownBtn}) {
-        b->setAutoDefault(false);
-        middle->addWidget(b);
-    }
+    const dialogs::TFieldLists lists = dialogs::AddFieldLists(page, grid, 1, context_.Labels);
+    ListBox1 = lists.All;
+    ListBox2 = lists.Included;
+    QVBoxLayout *middle = lists.Buttons;
+    IncludeBtn = dialogs::AddFieldButton(page, middle, QStringLiteral(">"), QStringLiteral("Include Selected Field"));
+    IncAllBtn = dialogs::AddFieldButton(page, middle, QStringLiteral(">>"), QStringLiteral("Include All Fields"));
+    ExcludeBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("<"), QStringLiteral("Exclude Selected Field"));
+    ExAllBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("<<"), QStringLiteral("Exclude All Fields"));
+    MoveUpBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("Move Up"));
+    MoveDownBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("Move Down"));
     middle->addStretch();
-    grid->addLayout(middle, 2, 1);
     auto *widthRow = new QHBoxLayout;
     widthRow->addWidget(new QLabel(QStringLiteral("Width:"), page));
     FieldWidthEd = NumberEdit(page);
@@ -592,12 +571,7 @@ void TReportDlg::BuildTitlePage(QWidget *page)
 
 void TReportDlg::SetPage(int page)
 {
-    page = std::clamp(page, 0, Pages->count() - 1);
-    Pages->setCurrentIndex(page);
-    if (TabSet->currentIndex() != page)
-        TabSet->setCurrentIndex(page);
-    PrevBtn->setVisible(page > 0);
-    NextBtn->setVisible(page < Pages->count() - 1);
+    dialogs::ShowPage(Pages, {TabSet, PrevBtn, NextBtn}, page);
 }
 
 void TReportDlg::WindowToDef()
