@@ -233,13 +233,7 @@ TEST_F(LabelWindowTest, OrientationUnitsAndKeys)
 TEST_F(LabelWindowTest, PreviewRunsSheetsAndImpossibleSizesAreRefused)
 {
     def.LabelType = kLabelCustom;
-    def.LabelWidth = "2.625";
-    def.LabelHeight = "1";
-    def.PitchX = "2.75";
-    def.PitchY = "1";
-    def.PageLeft = "0.1875";
-    def.PageTop = "0.5";
-    def.Across = "3";
+    SetThirtyUpSheet(def);
     def.Down = "11"; // one row too many for Letter
     def.Body = {100, 201};
     TLabelDlg dialog(def, context, messages);
