@@ -523,21 +523,28 @@ void TLabelDlg::BuildBodyPage(QWidget *page)
     LabelTM = LengthEdit(page);
     EditBox(page, layout, QStringLiteral("Body Text Margins [Units]"),
             {{QStringLiteral("Left:"), LabelLM}, {QStringLiteral("Top:"), LabelTM}});
-    FontEd = new QLineEdit;
-    StyleEd = new QLineEdit;
-    SizeEd = new QLineEdit;
-    QGroupBox *font = EditBox(page, layout, QStringLiteral("Text Font"),
-                              {{QStringLiteral("Font:"), FontEd}, {QStringLiteral("Style:"), StyleEd}, {QStringLiteral("Size:"), SizeEd}}, 1);
-    for (QLineEdit *e : {FontEd, StyleEd, SizeEd})
-        e->setReadOnly(true);
-    FontBtn = new QPushButton(QStringLiteral("Change Font"), font);
-    ColorBtn = new QPushButton(QStringLiteral("Change Colour"), font);
-    auto *grid = static_cast<QGridLayout *>(font->layout());
-    grid->addWidget(FontBtn, 3, 1);
-    grid->addWidget(ColorBtn, 4, 1);
+    AddFontBox(page, layout, QStringLiteral("Text Font"), bodyFont_, FontEd, StyleEd, SizeEd, FontBtn, ColorBtn);
     layout->addStretch();
-    connect(FontBtn, &QPushButton::clicked, this, [this] { ChangeFont(bodyFont_, FontEd, StyleEd, SizeEd); });
-    connect(ColorBtn, &QPushButton::clicked, this, [this] { ChangeColour(bodyFont_, StyleEd); });
+}
+
+void TLabelDlg::AddFontBox(QWidget *page, QLayout *into, const QString &title, TFont &font, QLineEdit *&name,
+                           QLineEdit *&style, QLineEdit *&size, QPushButton *&fontBtn, QPushButton *&colourBtn)
+{
+    name = new QLineEdit;
+    style = new QLineEdit;
+    size = new QLineEdit;
+    QGroupBox *box = EditBox(page, into, title,
+                             {{QStringLiteral("Font:"), name}, {QStringLiteral("Style:"), style}, {QStringLiteral("Size:"), size}}, 1);
+    for (QLineEdit *e : {name, style, size})
+        e->setReadOnly(true);
+    fontBtn = new QPushButton(QStringLiteral("Change Font"), box);
+    colourBtn = new QPushButton(QStringLiteral("Change Colour"), box);
+    auto *grid = static_cast<QGridLayout *>(box->layout());
+    grid->addWidget(fontBtn, 3, 1);
+    grid->addWidget(colourBtn, 4, 1);
+    QLineEdit *nameEd = name, *styleEd = style, *sizeEd = size;
+    connect(fontBtn, &QPushButton::clicked, this, [this, &font, nameEd, styleEd, sizeEd] { ChangeFont(font, nameEd, styleEd, sizeEd); });
+    connect(colourBtn, &QPushButton::clicked, this, [this, &font, styleEd] { ChangeColour(font, styleEd); });
 }
 
 void TLabelDlg::BuildHeaderPage(QWidget *page)
@@ -555,22 +562,10 @@ void TLabelDlg::BuildHeaderPage(QWidget *page)
     HFTop = LengthEdit(page);
     EditBox(page, row, QStringLiteral("Header/Footer Margins [Units]"),
             {{QStringLiteral("Left:"), HFLeft}, {QStringLiteral("Top:"), HFTop}}, 1);
-    HFFontEd = new QLineEdit;
-    HFStyleEd = new QLineEdit;
-    HFSizeEd = new QLineEdit;
-    QGroupBox *font = EditBox(page, row, QStringLiteral("Header/Footer Font"),
-                              {{QStringLiteral("Font:"), HFFontEd}, {QStringLiteral("Style:"), HFStyleEd}, {QStringLiteral("Size:"), HFSizeEd}}, 1);
-    for (QLineEdit *e : {HFFontEd, HFStyleEd, HFSizeEd})
-        e->setReadOnly(true);
-    HFFontBtn = new QPushButton(QStringLiteral("Change Font"), font);
-    HFColorBtn = new QPushButton(QStringLiteral("Change Colour"), font);
-    auto *grid = static_cast<QGridLayout *>(font->layout());
-    grid->addWidget(HFFontBtn, 3, 1);
-    grid->addWidget(HFColorBtn, 4, 1);
+    AddFontBox(page, row, QStringLiteral("Header/Footer Font"), headerFont_, HFFontEd, HFStyleEd, HFSizeEd,
+               HFFontBtn, HFColorBtn);
     layout->addLayout(row);
     layout->addStretch();
-    connect(HFFontBtn, &QPushButton::clicked, this, [this] { ChangeFont(headerFont_, HFFontEd, HFStyleEd, HFSizeEd); });
-    connect(HFColorBtn, &QPushButton::clicked, this, [this] { ChangeColour(headerFont_, HFStyleEd); });
 }
 
 void TLabelDlg::BuildLogoPage(QWidget *page)

@@ -18,6 +18,7 @@
 class QButtonGroup;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -124,6 +125,10 @@ private:
     void StockChanged();
     void SetCustom();
     void LockStockFields(bool locked);
+    // A font box ("Font:", "Style:", "Size:" with Change Font and Change
+    // Colour) for `font`, added to `into`.
+    void AddFontBox(QWidget *page, QLayout *into, const QString &title, TFont &font, QLineEdit *&name,
+                    QLineEdit *&style, QLineEdit *&size, QPushButton *&fontBtn, QPushButton *&colourBtn);
     void ChangeFont(TFont &font, QLineEdit *name, QLineEdit *style, QLineEdit *size);
     void ChangeColour(TFont &font, QLineEdit *style);
     void ShowFont(const TFont &font, QLineEdit *name, QLineEdit *style, QLineEdit *size);
