@@ -9,6 +9,7 @@
 #include "tables.h"
 
 #include <QButtonGroup>
+#include <QDialog>
 #include <QFile>
 #include <QFontDialog>
 #include <QGridLayout>
@@ -204,6 +205,34 @@ std::optional<QString> AskNewTemplateName(const std::function<std::optional<QStr
             return name;
         messages.Information(QStringLiteral("This Name Is Already In Use. Please Try Again."));
     }
+}
+
+TTemplateWindow BuildTemplateWindow(QDialog *dialog, const QString &title, const QString &caption,
+                                    const QString &listTip, const QString &okTip, const QString &deleteTip,
+                                    const QStringList &names)
+{
+    TTemplateWindow parts;
+    dialog->setWindowTitle(title);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *label = new QLabel(caption, dialog);
+    parts.List = new QListWidget(dialog);
+    label->setBuddy(parts.List);
+    parts.List->setToolTip(listTip);
+    layout->addWidget(label);
+    layout->addWidget(parts.List);
+    parts.Buttons = new QHBoxLayout;
+    parts.Ok = new QPushButton(QStringLiteral("&OK"), dialog);
+    parts.Delete = new QPushButton(QStringLiteral("&Delete"), dialog);
+    parts.Cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    parts.Ok->setToolTip(okTip);
+    parts.Delete->setToolTip(deleteTip);
+    parts.Cancel->setToolTip(QStringLiteral("Close This Window"));
+    for (QPushButton *b : {parts.Ok, parts.Delete, parts.Cancel})
+        parts.Buttons->addWidget(b);
+    layout->addLayout(parts.Buttons);
+    parts.List->addItems(names);
+    QObject::connect(parts.Cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return parts;
 }
 
 TReportContext ViewContext(store::TTable &table, bool oneRecord)

@@ -15,6 +15,8 @@
 
 class QBoxLayout;
 class QButtonGroup;
+class QDialog;
+class QHBoxLayout;
 class QGridLayout;
 class QLayout;
 class QListWidget;
@@ -89,6 +91,18 @@ std::optional<QString> AskTemplateNameDialog(QWidget *parent);
 std::optional<QString> AskNewTemplateName(const std::function<std::optional<QString>()> &ask,
                                           store::TMessages &messages,
                                           const std::function<bool(const QString &)> &taken);
+
+// The template window's parts: the list under its caption and a row of
+// "&OK", "&Delete" and "Cancel" (which closes the window).
+struct TTemplateWindow {
+    QListWidget *List = nullptr;
+    QPushButton *Ok = nullptr, *Delete = nullptr, *Cancel = nullptr;
+    QHBoxLayout *Buttons = nullptr;
+};
+// Builds them into `dialog` with these texts and fills the list with `names`.
+TTemplateWindow BuildTemplateWindow(QDialog *dialog, const QString &title, const QString &caption,
+                                    const QString &listTip, const QString &okTip, const QString &deleteTip,
+                                    const QStringList &names);
 
 // What a run reads: the record table's view (order, filter state, current
 // record) as the main window shows it, with the field labels.

@@ -845,33 +845,24 @@ void TLabelDlg::LoadClick()
 TLabelLoadDlg::TLabelLoadDlg(TLabelRec &current, store::TMessages &messages, QWidget *parent)
     : QDialog(parent), current_(current), messages_(messages)
 {
-    setWindowTitle(QStringLiteral("Load Label Template"));
-    auto *layout = new QVBoxLayout(this);
-    auto *caption = new QLabel(QStringLiteral("Label Templates:"), this);
-    ListBox1 = new QListWidget(this);
-    caption->setBuddy(ListBox1);
-    ListBox1->setToolTip(QStringLiteral("All Label Templates"));
-    layout->addWidget(caption);
-    layout->addWidget(ListBox1);
-    auto *buttons = new QHBoxLayout;
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    Delete_Btn = new QPushButton(QStringLiteral("&Delete"), this);
-    BitBtn1 = new QPushButton(QStringLiteral("Cancel"), this);
-    auto *help = new QPushButton(QStringLiteral("&Help"), this);
-    OKBtn->setToolTip(QStringLiteral("Load Selected Label Template"));
-    Delete_Btn->setToolTip(QStringLiteral("Delete Selected Label Template"));
-    BitBtn1->setToolTip(QStringLiteral("Close This Window"));
-    for (QPushButton *b : {OKBtn, Delete_Btn, BitBtn1, help})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
     LoadLabelTemplates(list_);
+    QStringList names;
     for (const auto &rec : list_)
-        ListBox1->addItem(rec->Name);
+        names << rec->Name;
+    const dialogs::TTemplateWindow parts = dialogs::BuildTemplateWindow(
+        this, QStringLiteral("Load Label Template"), QStringLiteral("Label Templates:"),
+        QStringLiteral("All Label Templates"), QStringLiteral("Load Selected Label Template"),
+        QStringLiteral("Delete Selected Label Template"), names);
+    ListBox1 = parts.List;
+    OKBtn = parts.Ok;
+    Delete_Btn = parts.Delete;
+    BitBtn1 = parts.Cancel;
+    auto *help = new QPushButton(QStringLiteral("&Help"), this);
+    parts.Buttons->addWidget(help);
     if (ListBox1->count() > 0)
         ListBox1->setCurrentRow(0);
     connect(OKBtn, &QPushButton::clicked, this, &TLabelLoadDlg::OkClick);
     connect(Delete_Btn, &QPushButton::clicked, this, &TLabelLoadDlg::DeleteClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] {
         if (ShowHelp)
             ShowHelp(kLoadHelpTopic);

@@ -781,28 +781,20 @@ void TReportDlg::LoadClick()
 TRepLoadDlg::TRepLoadDlg(TReportRec &current, store::TMessages &messages, QWidget *parent)
     : QDialog(parent), current_(current), messages_(messages)
 {
-    setWindowTitle(QStringLiteral("Load Report Template"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Report Templates:"), this));
-    ListBox1 = new QListWidget(this);
-    ListBox1->setToolTip(QStringLiteral("All Report Templates"));
-    layout->addWidget(ListBox1);
-    auto *buttons = new QHBoxLayout;
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    Delete_Btn = new QPushButton(QStringLiteral("&Delete"), this);
-    BitBtn1 = new QPushButton(QStringLiteral("Cancel"), this);
-    OKBtn->setToolTip(QStringLiteral("Load Selected Report Template"));
-    Delete_Btn->setToolTip(QStringLiteral("Delete Selected Report Template"));
-    BitBtn1->setToolTip(QStringLiteral("Close This Window"));
-    for (QPushButton *b : {OKBtn, Delete_Btn, BitBtn1})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
     LoadTemplates(list_);
+    QStringList names;
     for (const auto &rec : list_)
-        ListBox1->addItem(rec->Name);
+        names << rec->Name;
+    const dialogs::TTemplateWindow parts = dialogs::BuildTemplateWindow(
+        this, QStringLiteral("Load Report Template"), QStringLiteral("Report Templates:"),
+        QStringLiteral("All Report Templates"), QStringLiteral("Load Selected Report Template"),
+        QStringLiteral("Delete Selected Report Template"), names);
+    ListBox1 = parts.List;
+    OKBtn = parts.Ok;
+    Delete_Btn = parts.Delete;
+    BitBtn1 = parts.Cancel;
     connect(OKBtn, &QPushButton::clicked, this, &TRepLoadDlg::OkClick);
     connect(Delete_Btn, &QPushButton::clicked, this, &TRepLoadDlg::DeleteClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TRepLoadDlg::OkClick);
 }
 
