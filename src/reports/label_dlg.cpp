@@ -371,6 +371,11 @@ void TLabelDlg::OrientationChanged()
     TLabelRec def;
     WindowToDef(def);
     SwapLabelOrientation(def);
+    ShowSheet(def);
+}
+
+void TLabelDlg::ShowSheet(const TLabelRec &def)
+{
     WidthEd->setText(def.LabelWidth);
     HeightEd->setText(def.LabelHeight);
     SpaceW->setText(def.PitchX);
@@ -502,14 +507,7 @@ void TLabelDlg::StockChanged()
     Check(LabelShape, def.Shape);
     Check(OrientationRG, def.Orientation);
     orientation_ = def.Orientation;
-    WidthEd->setText(def.LabelWidth);
-    HeightEd->setText(def.LabelHeight);
-    SpaceW->setText(def.PitchX);
-    SpaceH->setText(def.PitchY);
-    SpaceL->setText(def.PageLeft);
-    SpaceT->setText(def.PageTop);
-    NumAcross->setText(def.Across);
-    NumDown->setText(def.Down);
+    ShowSheet(def);
     filling_ = wasFilling;
     LockStockFields(true);
 }
@@ -692,14 +690,7 @@ void TLabelDlg::DefToWindow(const TLabelRec &source)
     Check(RadioGroup1, d.Units == 1 ? 1 : 0);
     units_ = d.Units == 1 ? 1 : 0;
     Check(LabelShape, std::clamp(int(d.Shape), 0, 2));
-    WidthEd->setText(d.LabelWidth);
-    HeightEd->setText(d.LabelHeight);
-    SpaceW->setText(d.PitchX);
-    SpaceH->setText(d.PitchY);
-    SpaceL->setText(d.PageLeft);
-    SpaceT->setText(d.PageTop);
-    NumAcross->setText(d.Across);
-    NumDown->setText(d.Down);
+    ShowSheet(d);
     FromLabelEd->setText(d.FirstLabel);
     LabelLM->setText(d.BodyLeft);
     LabelTM->setText(d.BodyTop);

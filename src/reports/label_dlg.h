@@ -124,6 +124,8 @@ private:
     // The chosen stock's section into the stock fields (or Custom).
     void StockChanged();
     void SetCustom();
+    // The sheet's fields (label size, pitch, margins, labels across and down).
+    void ShowSheet(const TLabelRec &def);
     void LockStockFields(bool locked);
     // A font box ("Font:", "Style:", "Size:" with Change Font and Change
     // Colour) for `font`, added to `into`.
