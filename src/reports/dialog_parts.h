@@ -3,9 +3,11 @@
 // by Save, the work file a preview leaves behind and the view a run reads.
 #pragma once
 
+#include "messages.h"
 #include "report_source.h"
 
 #include <QFont>
+#include <QListWidget>
 #include <QString>
 #include <QStringList>
 
@@ -103,6 +105,31 @@ struct TTemplateWindow {
 TTemplateWindow BuildTemplateWindow(QDialog *dialog, const QString &title, const QString &caption,
                                     const QString &listTip, const QString &okTip, const QString &deleteTip,
                                     const QStringList &names);
+
+// &Delete: once "Delete Selected Item?" is confirmed, the chosen template
+// leaves `list` (through `erase`) and the list box.
+template <typename List, typename Erase>
+void DeleteChosenTemplate(QListWidget *box, store::TMessages &messages, List &list, Erase erase)
+{
+    const int row = box->currentRow();
+    if (row < 0 || !messages.Confirm(QStringLiteral("Delete Selected Item?")))
+        return;
+    erase(list, row);
+    delete box->takeItem(row);
+}
+
+// &OK: writes the list back (telling the user when the file at `path()`
+// could not be written) and copies the chosen template into `current`.
+template <typename Rec, typename List, typename Save, typename Path, typename Copy>
+void TakeChosenTemplate(QListWidget *box, store::TMessages &messages, const List &list, Rec &current, Save save,
+                        Path path, Copy copy)
+{
+    if (!save(list))
+        messages.Error(QStringLiteral("Cannot write the file ") + path());
+    const int row = box->currentRow();
+    if (row >= 0 && row < int(list.size()))
+        copy(current, *list[size_t(row)]);
+}
 
 // What a run reads: the record table's view (order, filter state, current
 // record) as the main window shows it, with the field labels.

@@ -863,20 +863,13 @@ TLabelLoadDlg::TLabelLoadDlg(TLabelRec &current, store::TMessages &messages, QWi
 
 void TLabelLoadDlg::DeleteClick()
 {
-    const int row = ListBox1->currentRow();
-    if (row < 0 || !messages_.Confirm(QStringLiteral("Delete Selected Item?")))
-        return;
-    DeleteLabelTemplate(list_, row);
-    delete ListBox1->takeItem(row);
+    dialogs::DeleteChosenTemplate(ListBox1, messages_, list_, DeleteLabelTemplate);
 }
 
 void TLabelLoadDlg::OkClick()
 {
-    if (!SaveLabelTemplates(list_))
-        messages_.Error(QStringLiteral("Cannot write the file ") + LabelTemplateFilePath());
-    const int row = ListBox1->currentRow();
-    if (row >= 0 && row < int(list_.size()))
-        CopyLabelDefinition(current_, *list_[size_t(row)]);
+    dialogs::TakeChosenTemplate(ListBox1, messages_, list_, current_, SaveLabelTemplates, LabelTemplateFilePath,
+                                CopyLabelDefinition);
     accept();
 }
 

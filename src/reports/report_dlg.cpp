@@ -800,20 +800,12 @@ TRepLoadDlg::TRepLoadDlg(TReportRec &current, store::TMessages &messages, QWidge
 
 void TRepLoadDlg::DeleteClick()
 {
-    const int row = ListBox1->currentRow();
-    if (row < 0 || !messages_.Confirm(QStringLiteral("Delete Selected Item?")))
-        return;
-    DeleteTemplate(list_, row);
-    delete ListBox1->takeItem(row);
+    dialogs::DeleteChosenTemplate(ListBox1, messages_, list_, DeleteTemplate);
 }
 
 void TRepLoadDlg::OkClick()
 {
-    if (!SaveTemplates(list_))
-        messages_.Error(QStringLiteral("Cannot write the file ") + TemplateFilePath());
-    const int row = ListBox1->currentRow();
-    if (row >= 0 && row < int(list_.size()))
-        CopyDefinition(current_, *list_[size_t(row)]);
+    dialogs::TakeChosenTemplate(ListBox1, messages_, list_, current_, SaveTemplates, TemplateFilePath, CopyDefinition);
     accept();
 }
 
