@@ -6,6 +6,7 @@
 // longest wait between two turns of the window system is printed.
 //
 //   qb_bench_collection_import [--dir DIR] [SIZE...]     sizes default to 10000 100000
+#include "bench_exchange_util.h"
 #include "bench_store.h"
 #include "collection_import.h"
 #include "exchange_dialogs.h"
@@ -22,27 +23,9 @@
 #include <stdexcept>
 
 using namespace qb;
-using Clock = std::chrono::steady_clock;
+using namespace bench_exchange;
 
 namespace {
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-class TimedProgress : public exchange::TExchangeProgressDlg {
-public:
-    TimedProgress()
-    {
-        OnTurn = [this] {
-            const auto now = Clock::now();
-            if (turns_++)
-                maxGap_ = std::max(maxGap_, Ms(now - last_));
-            last_ = now;
-        };
-    }
-    double maxGap_ = 0;
-    int turns_ = 0;
-    Clock::time_point last_;
-};
 
 const char *const kColumns[] = {"name", "editor", "developer", "platform", "version", "serial", "price",
                                 "released", "url", "genre", "description"};
@@ -138,13 +121,9 @@ double SqliteImport(const QString &csv, const QString &db)
     QProcess make;
     make.start(QStringLiteral("/usr/bin/sqlite3"), {db, create});
     make.waitForFinished(-1);
-    QProcess p;
-    const auto t0 = Clock::now();
     // --skip 1: the header row is not data (the table exists already).
-    p.start(QStringLiteral("/usr/bin/sqlite3"), {db, QStringLiteral(".import --csv --skip 1 ") + csv + QStringLiteral(" t")});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        throw std::runtime_error("sqlite3 failed: " + p.readAllStandardError().toStdString());
-    return Ms(Clock::now() - t0);
+    return RunProcess(QStringLiteral("/usr/bin/sqlite3"),
+                      {db, QStringLiteral(".import --csv --skip 1 ") + csv + QStringLiteral(" t")});
 }
 
 void RunSize(qint64 n, const QString &dir)

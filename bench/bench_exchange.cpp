@@ -9,6 +9,7 @@
 //
 //   qb_bench_exchange [--dir DIR] [SIZE...]     sizes default to 100000
 #include "bench_data.h"
+#include "bench_exchange_util.h"
 #include "bench_store.h"
 #include "exchange_dialogs.h"
 #include "exchange_run.h"
@@ -28,28 +29,9 @@
 #include <stdexcept>
 
 using namespace qb;
-using Clock = std::chrono::steady_clock;
+using namespace bench_exchange;
 
 namespace {
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The progress window, timing the gaps between the window system's turns.
-class TimedProgress : public exchange::TExchangeProgressDlg {
-public:
-    TimedProgress()
-    {
-        OnTurn = [this] {
-            const auto now = Clock::now();
-            if (turns_++)
-                maxGap_ = std::max(maxGap_, Ms(now - last_));
-            last_ = now;
-        };
-    }
-    double maxGap_ = 0;
-    int turns_ = 0;
-    Clock::time_point last_;
-};
 
 void Sql(sqlite3 *db, const std::string &sql)
 {
@@ -75,18 +57,6 @@ std::string Columns(bool withTypes, bool userOnly)
             out += layout[i].type == 'N' ? " NUMERIC" : layout[i].type == 'B' ? " BLOB" : " TEXT";
     }
     return out;
-}
-
-double RunProcess(const QString &program, const QStringList &args, const QString &outFile = QString())
-{
-    QProcess p;
-    if (!outFile.isEmpty())
-        p.setStandardOutputFile(outFile);
-    const auto t0 = Clock::now();
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        throw std::runtime_error("sqlite3 failed: " + p.readAllStandardError().toStdString());
-    return Ms(Clock::now() - t0);
 }
 
 std::unique_ptr<store::TTableSet> OpenDatabase(const QString &dir, store::TMessages &messages,

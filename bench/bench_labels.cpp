@@ -6,6 +6,7 @@
 // reading part of the job without any drawing).
 //
 //   qb_bench_labels [--dir DIR] [SIZE...]     sizes default to 10000
+#include "bench_print_util.h"
 #include "field_layout.h"
 #include "label_gen.h"
 #include "print_document.h"
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,20 +26,10 @@
 #include <string>
 
 using namespace qb::reports;
+using bench_print::PeakKb;
+using bench_print::Since;
 
 namespace {
-
-long PeakKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double Seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 std::string Title(int i) { return "Application " + std::to_string(i); }
 std::string Producer(int i) { return "Producer " + std::to_string(i % 500); }
@@ -119,16 +109,7 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QString dirArg;
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--dir" && i + 1 < argc)
-            dirArg = argv[++i];
-        else
-            sizes.push_back(std::stoi(a));
-    }
-    if (sizes.empty())
-        sizes = {10000};
+    const std::vector<int> sizes = bench_print::ParseSizes(argc, argv, {10000}, &dirArg);
     QTemporaryDir tmp(dirArg.isEmpty() ? QDir::tempPath() + "/qb_bench_labels_XXXXXX" : dirArg + "/XXXXXX");
     for (const int n : sizes) {
         const std::string path = tmp.filePath(QStringLiteral("data%1.dbf").arg(n)).toStdString();
@@ -148,7 +129,7 @@ int main(int argc, char **argv)
             const TLabelJobResult r = RunLabelJob(
                 def, context, [&](const QPicture &page) { player.Add(page); }, [](int) { return true; });
             player.Finish();
-            const double s = Seconds(start);
+            const double s = Since(start);
             std::printf("%-26s %8d records %6d sheets %8.2f s %9.0f labels/s  peak %ld MB\n", "labels to PDF", n,
                         r.Sheets, s, r.Records / s, PeakKb() / 1024);
             std::fflush(stdout);
@@ -167,7 +148,7 @@ int main(int argc, char **argv)
                     chars += source.Text(c).size();
                 ++rows;
             }
-            std::printf("%-26s %8d records %8.3f s  (%lld characters)\n", "read rows: engine", rows, Seconds(start),
+            std::printf("%-26s %8d records %8.3f s  (%lld characters)\n", "read rows: engine", rows, Since(start),
                         static_cast<long long>(chars));
         }
         // ...and by SQLite.
@@ -189,7 +170,7 @@ int main(int argc, char **argv)
             }
             sqlite3_finalize(st);
             sqlite3_close(db);
-            std::printf("%-26s %8d records %8.3f s  (%lld characters)\n", "read rows: SQLite", rows, Seconds(start),
+            std::printf("%-26s %8d records %8.3f s  (%lld characters)\n", "read rows: SQLite", rows, Since(start),
                         static_cast<long long>(chars));
         }
     }

@@ -16,6 +16,7 @@
 // the process's peak resident memory.
 //
 //   qb_bench_reports [--dir DIR] [SIZE...]     sizes default to 10000 100000
+#include "bench_print_util.h"
 #include "field_layout.h"
 #include "print_document.h"
 #include "report_dlg.h"
@@ -31,7 +32,6 @@
 #include <QTimer>
 
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -39,19 +39,12 @@
 #include <string>
 
 using namespace qb::reports;
+using bench_print::PeakKb;
+using bench_print::Since;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-long PeakKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 std::string Title(int i) { return "Application " + std::to_string((i * 7919) % 1000003); }
 std::string Producer(int i) { return "Producer " + std::to_string(i % 500); }
@@ -251,16 +244,7 @@ int main(int argc, char **argv)
     });
     QApplication app(argc, argv);
     QString dirArg;
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--dir" && i + 1 < argc)
-            dirArg = argv[++i];
-        else
-            sizes.push_back(std::stoi(a));
-    }
-    if (sizes.empty())
-        sizes = {10000, 100000};
+    const std::vector<int> sizes = bench_print::ParseSizes(argc, argv, {10000, 100000}, &dirArg);
     QTemporaryDir tmp(dirArg.isEmpty() ? QDir::tempPath() + "/qb_bench_reports_XXXXXX" : dirArg + "/XXXXXX");
     for (size_t k = 0; k < sizes.size(); ++k) {
         const int n = sizes[k];

@@ -1,5 +1,7 @@
 #include "collection_import.h"
 
+#include "exchange_scopes.h"
+
 #include "field_layout.h"
 #include "settings.h"
 
@@ -18,27 +20,6 @@ using engine::Cursor;
 using engine::EngineError;
 
 namespace {
-
-struct TBulk {
-    Cursor &c;
-    explicit TBulk(Cursor &cursor) : c(cursor) { c.beginBulk(); }
-    ~TBulk()
-    {
-        try {
-            c.endBulk();
-        } catch (const EngineError &) {
-        }
-    }
-};
-
-struct TFinish {
-    TExchangeProgress *p;
-    ~TFinish()
-    {
-        if (p)
-            p->Finish();
-    }
-};
 
 int MonthOf(const QString &word)
 {
@@ -325,7 +306,7 @@ TCollectionResult ImportCollection(store::TTable &table, const QString &path, TS
     bool stopped = false;
     {
         TEntryNumbers numbers(table);
-        TBulk bulk(c);
+        TBulkScope bulk(c);
         TSourceItem item;
         while (!stopped && reader->Next(item)) {
             for (const int f : touched) {

@@ -1,5 +1,7 @@
 #include "exchange_run.h"
 
+#include "exchange_scopes.h"
+
 #include "codepage.h"
 #include "dbf_format.h"
 #include "filter_list.h"
@@ -30,40 +32,6 @@ const char *const kImportedOk = "Data Imported Successfully!!!";
 namespace {
 
 std::string Std(const QString &s) { return s.toStdString(); }
-
-// Ends a whole-table read and a bulk write however the work ends.
-struct TReadScope {
-    Cursor &c;
-    explicit TReadScope(Cursor &cursor) : c(cursor) { c.beginRead(); }
-    ~TReadScope()
-    {
-        try {
-            c.endRead();
-        } catch (const EngineError &) {
-        }
-    }
-};
-
-struct TBulkScope {
-    Cursor &c;
-    explicit TBulkScope(Cursor &cursor) : c(cursor) { c.beginBulk(); }
-    ~TBulkScope()
-    {
-        try {
-            c.endBulk();
-        } catch (const EngineError &) {
-        }
-    }
-};
-
-struct TFinish {
-    TExchangeProgress *p;
-    ~TFinish()
-    {
-        if (p)
-            p->Finish();
-    }
-};
 
 // Text read from a file: UTF-8 as it is; anything else read as Windows-1252,
 // the code page other programs' text files most often use.

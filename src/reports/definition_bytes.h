@@ -1,6 +1,6 @@
 // The byte forms report and label definitions share: text as a length byte
 // and up to 255 bytes of UTF-8, little-endian numbers read with their
-// success told.
+// success told, and lists framed by 0x01 ... 0x00.
 #pragma once
 
 #include "byte_io.h"
@@ -44,6 +44,23 @@ inline bool ReadU8(store::ByteReader &in, quint8 &value)
         return false;
     value = v;
     return true;
+}
+
+// A list framed by 0x01 ... 0x00: reads items with `item` until the end byte.
+template <typename F> inline bool ReadList(store::ByteReader &in, F item)
+{
+    quint8 begin = 0;
+    if (!in.U8(begin) || begin != 0x01)
+        return false;
+    for (;;) {
+        quint8 next = 0;
+        if (!in.Peek(next))
+            return false;
+        if (next == 0x00)
+            return in.Skip(1);
+        if (!item())
+            return false;
+    }
 }
 
 } // namespace qb::reports::bytes

@@ -2,6 +2,7 @@
 
 #include "byte_io.h"
 #include "definition_bytes.h"
+#include "definition_lists.h"
 #include "paths.h"
 #include "report_def.h"
 #include "settings.h"
@@ -19,26 +20,10 @@ const QString kTemplateFile = QStringLiteral("label.dat");
 constexpr qint32 kEntryBias = 20;
 
 using bytes::AppendText;
+using bytes::ReadList;
 using bytes::ReadI32;
 using bytes::ReadText;
 using bytes::ReadU8;
-
-// A list framed by 0x01 ... 0x00: reads items with `item` until the end byte.
-template <typename F> bool ReadList(store::ByteReader &in, F item)
-{
-    quint8 begin = 0;
-    if (!in.U8(begin) || begin != 0x01)
-        return false;
-    for (;;) {
-        quint8 next = 0;
-        if (!in.Peek(next))
-            return false;
-        if (next == 0x00)
-            return in.Skip(1);
-        if (!item())
-            return false;
-    }
-}
 
 } // namespace
 
@@ -115,34 +100,11 @@ bool ReadLabel(store::ByteReader &in, TLabelRec &r)
         && ReadText(in, r.PageHeight) && ReadI32(in, r.PaperSize);
 }
 
-QByteArray EncodeLabelTemplates(const TLabelList &list)
-{
-    QByteArray out;
-    store::AppendU8(out, 0x01);
-    for (const auto &rec : list)
-        AppendLabel(out, *rec);
-    store::AppendU8(out, 0x00);
-    return out;
-}
+QByteArray EncodeLabelTemplates(const TLabelList &list) { return lists::Encode(list, AppendLabel); }
 
 bool DecodeLabelTemplates(const QByteArray &bytes, TLabelList &list)
 {
-    list.clear();
-    store::ByteReader in(bytes);
-    quint8 begin = 0;
-    if (!in.U8(begin) || begin != 0x01)
-        return false;
-    for (;;) {
-        quint8 next = 0;
-        if (!in.Peek(next))
-            return false;
-        if (next == 0x00)
-            return true;
-        auto rec = std::make_unique<TLabelRec>();
-        if (!ReadLabel(in, *rec))
-            return false;
-        list.push_back(std::move(rec));
-    }
+    return lists::Decode(bytes, list, ReadLabel);
 }
 
 TLabelRec &CurrentLabel()
@@ -151,41 +113,18 @@ TLabelRec &CurrentLabel()
     return current;
 }
 
-QString LabelTemplateFilePath()
-{
-    const QString dir = store::Settings().SettingsDir;
-    return dir.isEmpty() ? QString() : store::FindFileNoCase(dir, kTemplateFile);
-}
+QString LabelTemplateFilePath() { return lists::SettingsFile(kTemplateFile); }
 
-void LoadLabelTemplates(TLabelList &list)
-{
-    list.clear();
-    QByteArray bytes;
-    const QString path = LabelTemplateFilePath();
-    if (path.isEmpty() || !store::ReadFileBytes(path, bytes))
-        return;
-    DecodeLabelTemplates(bytes, list);
-}
+void LoadLabelTemplates(TLabelList &list) { lists::Load(LabelTemplateFilePath(), list, DecodeLabelTemplates); }
 
 bool SaveLabelTemplates(const TLabelList &list)
 {
-    const QString path = LabelTemplateFilePath();
-    return !path.isEmpty() && store::WriteFileBytes(path, EncodeLabelTemplates(list));
+    return lists::Save(LabelTemplateFilePath(), list, EncodeLabelTemplates);
 }
 
-int FindLabelTemplate(const TLabelList &list, const QString &name)
-{
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i]->Name == name)
-            return int(i);
-    return -1;
-}
+int FindLabelTemplate(const TLabelList &list, const QString &name) { return lists::FindByName(list, name); }
 
-void DeleteLabelTemplate(TLabelList &list, int position)
-{
-    if (position >= 0 && position < int(list.size()))
-        list.erase(list.begin() + position);
-}
+void DeleteLabelTemplate(TLabelList &list, int position) { lists::EraseAt(list, position); }
 
 void CopyLabelDefinition(TLabelRec &target, const TLabelRec &source) { target = source; }
 

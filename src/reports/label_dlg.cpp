@@ -1,5 +1,6 @@
 #include "label_dlg.h"
 
+#include "dialog_parts.h"
 #include "errors.h"
 #include "filter_list.h"
 #include "label_gen.h"
@@ -16,23 +17,18 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -41,60 +37,22 @@
 
 namespace qb::reports {
 
+using dialogs::Check;
+using dialogs::RadioGroup;
+using dialogs::StyleText;
+using dialogs::TWorkFileGuard;
+
 namespace {
 
 constexpr int kLabelHelpTopic = 117;
 constexpr int kLoadHelpTopic = 100;
 const char *const kKeysProperty = "labelKeys"; // "length" or "count"
 
-QButtonGroup *RadioGroup(QWidget *owner, QLayout *into, const QString &title, const QStringList &items)
-{
-    auto *group = new QGroupBox(title, owner);
-    auto *layout = new QVBoxLayout(group);
-    auto *buttons = new QButtonGroup(group);
-    for (int i = 0; i < items.size(); ++i) {
-        auto *radio = new QRadioButton(items[i], group);
-        buttons->addButton(radio, i);
-        layout->addWidget(radio);
-    }
-    into->addWidget(group);
-    return buttons;
-}
-
-void Check(QButtonGroup *group, int id)
-{
-    if (QAbstractButton *b = group->button(id))
-        b->setChecked(true);
-}
-
 QChar Separator()
 {
     const QString sep = store::FilterList().Formats.DecimalSeparator;
     return sep.isEmpty() ? QLatin1Char('.') : sep[0];
 }
-
-QString StyleText(quint8 style)
-{
-    QString out;
-    if (style & kStyleBold)
-        out += QStringLiteral("Bold ");
-    if (style & kStyleItalic)
-        out += QStringLiteral("Italic ");
-    if (style & kStyleUnderline)
-        out += QStringLiteral("Underline ");
-    if (style & kStyleStrikeOut)
-        out += QStringLiteral("Strikeout");
-    return out.isEmpty() ? QStringLiteral("Regular") : out;
-}
-
-struct TWorkFileGuard {
-    QString Path;
-    ~TWorkFileGuard()
-    {
-        if (!Path.isEmpty())
-            QFile::remove(Path);
-    }
-};
 
 QGroupBox *EditBox(QWidget *parent, QLayout *into, const QString &title,
                    const QList<QPair<QString, QLineEdit *>> &edits, int columns = 2)
@@ -135,19 +93,12 @@ TLabelDlg::TLabelDlg(TLabelRec &current, TReportContext context, store::TMessage
     BuildHeaderPage(Pages->widget(4));
     BuildLogoPage(Pages->widget(5));
 
-    auto *tabRow = new QHBoxLayout;
-    TabSet = new QTabBar(this);
-    TabSet->setShape(QTabBar::RoundedSouth);
-    for (const QString &t : titles)
-        TabSet->addTab(t);
-    PrevBtn = new QPushButton(QStringLiteral("<< P&revious"), this);
-    NextBtn = new QPushButton(QStringLiteral("&Next >>"), this);
+    const dialogs::TPageTabs tabs = dialogs::AddPageTabs(this, main, titles);
+    TabSet = tabs.Tabs;
+    PrevBtn = tabs.Prev;
+    NextBtn = tabs.Next;
     PrevBtn->setAutoDefault(false);
     NextBtn->setAutoDefault(false);
-    tabRow->addWidget(TabSet, 1);
-    tabRow->addWidget(PrevBtn);
-    tabRow->addWidget(NextBtn);
-    main->addLayout(tabRow);
     connect(TabSet, &QTabBar::currentChanged, this, &TLabelDlg::SetPage);
     connect(PrevBtn, &QPushButton::clicked, this, [this] { SetPage(Pages->currentIndex() - 1); });
     connect(NextBtn, &QPushButton::clicked, this, [this] { SetPage(Pages->currentIndex() + 1); });
@@ -181,14 +132,7 @@ TLabelDlg::TLabelDlg(TLabelRec &current, TReportContext context, store::TMessage
     connect(LoadBtn, &QPushButton::clicked, this, &TLabelDlg::LoadClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TLabelDlg::SaveClick);
 
-    AskTemplateName = [this]() -> std::optional<QString> {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, QStringLiteral("Save Report Template"),
-                                                   QStringLiteral("Enter Report Name:"), QLineEdit::Normal, QString(), &ok);
-        if (!ok)
-            return std::nullopt;
-        return name;
-    };
+    AskTemplateName = [this] { return dialogs::AskTemplateNameDialog(this); };
     ShowPreview = [this](const QString &path) {
         TPreviewForm preview(path, this);
         preview.ShowHelp = ShowHelp;
@@ -205,23 +149,17 @@ TLabelDlg::TLabelDlg(TLabelRec &current, TReportContext context, store::TMessage
 
 TLabelDlg::~TLabelDlg() = default;
 
-QLineEdit *TLabelDlg::LengthEdit(QWidget *parent)
+QLineEdit *TLabelDlg::KeyEdit(QWidget *parent, const QString &kind)
 {
     auto *edit = new QLineEdit(parent);
-    edit->setProperty(kKeysProperty, QStringLiteral("length"));
+    edit->setProperty(kKeysProperty, kind);
     edit->installEventFilter(this);
     edit->setMaximumWidth(110);
     return edit;
 }
 
-QLineEdit *TLabelDlg::CountEdit(QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setProperty(kKeysProperty, QStringLiteral("count"));
-    edit->installEventFilter(this);
-    edit->setMaximumWidth(110);
-    return edit;
-}
+QLineEdit *TLabelDlg::LengthEdit(QWidget *parent) { return KeyEdit(parent, QStringLiteral("length")); }
+QLineEdit *TLabelDlg::CountEdit(QWidget *parent) { return KeyEdit(parent, QStringLiteral("count")); }
 
 bool TLabelDlg::eventFilter(QObject *watched, QEvent *event)
 {
@@ -249,33 +187,18 @@ bool TLabelDlg::eventFilter(QObject *watched, QEvent *event)
 void TLabelDlg::BuildFieldsPage(QWidget *page)
 {
     auto *grid = new QGridLayout(page);
-    grid->addWidget(new QLabel(QStringLiteral("All Fields:"), page), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Included Fields:"), page), 0, 2);
-    ListBox1 = new QListWidget(page);
-    ListBox2 = new QListWidget(page);
-    for (const QString &label : context_.Labels)
-        ListBox1->addItem(label);
-    grid->addWidget(ListBox1, 1, 0);
-    grid->addWidget(ListBox2, 1, 2);
-    auto *middle = new QVBoxLayout;
-    IncludeBtn = new QPushButton(QStringLiteral(">"), page);
-    InLineBtn = new QPushButton(QStringLiteral("+>"), page);
-    IncAllBtn = new QPushButton(QStringLiteral(">>"), page);
-    ExcludeBtn = new QPushButton(QStringLiteral("<"), page);
-    ExAllBtn = new QPushButton(QStringLiteral("<<"), page);
-    MoveUpBtn = new QPushButton(QStringLiteral("Move Up"), page);
-    MoveDownBtn = new QPushButton(QStringLiteral("Move Down"), page);
-    IncludeBtn->setToolTip(QStringLiteral("Include Selected Field"));
-    InLineBtn->setToolTip(QStringLiteral("Include In The Same Line"));
-    IncAllBtn->setToolTip(QStringLiteral("Include All Fields"));
-    ExcludeBtn->setToolTip(QStringLiteral("Exclude Selected Field"));
-    ExAllBtn->setToolTip(QStringLiteral("Exclude All Fields"));
-    for (QPushButton *b : {IncludeBtn, InLineBtn, IncAllBtn, ExcludeBtn, ExAllBtn, MoveUpBtn, MoveDownBtn}) {
-        b->setAutoDefault(false);
-        middle->addWidget(b);
-    }
+    const dialogs::TFieldLists lists = dialogs::AddFieldLists(page, grid, 0, context_.Labels);
+    ListBox1 = lists.All;
+    ListBox2 = lists.Included;
+    QVBoxLayout *middle = lists.Buttons;
+    IncludeBtn = dialogs::AddFieldButton(page, middle, QStringLiteral(">"), QStringLiteral("Include Selected Field"));
+    InLineBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("+>"), QStringLiteral("Include In The Same Line"));
+    IncAllBtn = dialogs::AddFieldButton(page, middle, QStringLiteral(">>"), QStringLiteral("Include All Fields"));
+    ExcludeBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("<"), QStringLiteral("Exclude Selected Field"));
+    ExAllBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("<<"), QStringLiteral("Exclude All Fields"));
+    MoveUpBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("Move Up"));
+    MoveDownBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("Move Down"));
     middle->addStretch();
-    grid->addLayout(middle, 1, 1);
 
     connect(IncludeBtn, &QPushButton::clicked, this, [this] { IncludeField(false); });
     connect(InLineBtn, &QPushButton::clicked, this, [this] { IncludeField(true); });
@@ -448,6 +371,11 @@ void TLabelDlg::OrientationChanged()
     TLabelRec def;
     WindowToDef(def);
     SwapLabelOrientation(def);
+    ShowSheet(def);
+}
+
+void TLabelDlg::ShowSheet(const TLabelRec &def)
+{
     WidthEd->setText(def.LabelWidth);
     HeightEd->setText(def.LabelHeight);
     SpaceW->setText(def.PitchX);
@@ -579,14 +507,7 @@ void TLabelDlg::StockChanged()
     Check(LabelShape, def.Shape);
     Check(OrientationRG, def.Orientation);
     orientation_ = def.Orientation;
-    WidthEd->setText(def.LabelWidth);
-    HeightEd->setText(def.LabelHeight);
-    SpaceW->setText(def.PitchX);
-    SpaceH->setText(def.PitchY);
-    SpaceL->setText(def.PageLeft);
-    SpaceT->setText(def.PageTop);
-    NumAcross->setText(def.Across);
-    NumDown->setText(def.Down);
+    ShowSheet(def);
     filling_ = wasFilling;
     LockStockFields(true);
 }
@@ -600,21 +521,28 @@ void TLabelDlg::BuildBodyPage(QWidget *page)
     LabelTM = LengthEdit(page);
     EditBox(page, layout, QStringLiteral("Body Text Margins [Units]"),
             {{QStringLiteral("Left:"), LabelLM}, {QStringLiteral("Top:"), LabelTM}});
-    FontEd = new QLineEdit;
-    StyleEd = new QLineEdit;
-    SizeEd = new QLineEdit;
-    QGroupBox *font = EditBox(page, layout, QStringLiteral("Text Font"),
-                              {{QStringLiteral("Font:"), FontEd}, {QStringLiteral("Style:"), StyleEd}, {QStringLiteral("Size:"), SizeEd}}, 1);
-    for (QLineEdit *e : {FontEd, StyleEd, SizeEd})
-        e->setReadOnly(true);
-    FontBtn = new QPushButton(QStringLiteral("Change Font"), font);
-    ColorBtn = new QPushButton(QStringLiteral("Change Colour"), font);
-    auto *grid = static_cast<QGridLayout *>(font->layout());
-    grid->addWidget(FontBtn, 3, 1);
-    grid->addWidget(ColorBtn, 4, 1);
+    AddFontBox(page, layout, QStringLiteral("Text Font"), bodyFont_, FontEd, StyleEd, SizeEd, FontBtn, ColorBtn);
     layout->addStretch();
-    connect(FontBtn, &QPushButton::clicked, this, [this] { ChangeFont(bodyFont_, FontEd, StyleEd, SizeEd); });
-    connect(ColorBtn, &QPushButton::clicked, this, [this] { ChangeColour(bodyFont_, StyleEd); });
+}
+
+void TLabelDlg::AddFontBox(QWidget *page, QLayout *into, const QString &title, TFont &font, QLineEdit *&name,
+                           QLineEdit *&style, QLineEdit *&size, QPushButton *&fontBtn, QPushButton *&colourBtn)
+{
+    name = new QLineEdit;
+    style = new QLineEdit;
+    size = new QLineEdit;
+    QGroupBox *box = EditBox(page, into, title,
+                             {{QStringLiteral("Font:"), name}, {QStringLiteral("Style:"), style}, {QStringLiteral("Size:"), size}}, 1);
+    for (QLineEdit *e : {name, style, size})
+        e->setReadOnly(true);
+    fontBtn = new QPushButton(QStringLiteral("Change Font"), box);
+    colourBtn = new QPushButton(QStringLiteral("Change Colour"), box);
+    auto *grid = static_cast<QGridLayout *>(box->layout());
+    grid->addWidget(fontBtn, 3, 1);
+    grid->addWidget(colourBtn, 4, 1);
+    QLineEdit *nameEd = name, *styleEd = style, *sizeEd = size;
+    connect(fontBtn, &QPushButton::clicked, this, [this, &font, nameEd, styleEd, sizeEd] { ChangeFont(font, nameEd, styleEd, sizeEd); });
+    connect(colourBtn, &QPushButton::clicked, this, [this, &font, styleEd] { ChangeColour(font, styleEd); });
 }
 
 void TLabelDlg::BuildHeaderPage(QWidget *page)
@@ -632,22 +560,10 @@ void TLabelDlg::BuildHeaderPage(QWidget *page)
     HFTop = LengthEdit(page);
     EditBox(page, row, QStringLiteral("Header/Footer Margins [Units]"),
             {{QStringLiteral("Left:"), HFLeft}, {QStringLiteral("Top:"), HFTop}}, 1);
-    HFFontEd = new QLineEdit;
-    HFStyleEd = new QLineEdit;
-    HFSizeEd = new QLineEdit;
-    QGroupBox *font = EditBox(page, row, QStringLiteral("Header/Footer Font"),
-                              {{QStringLiteral("Font:"), HFFontEd}, {QStringLiteral("Style:"), HFStyleEd}, {QStringLiteral("Size:"), HFSizeEd}}, 1);
-    for (QLineEdit *e : {HFFontEd, HFStyleEd, HFSizeEd})
-        e->setReadOnly(true);
-    HFFontBtn = new QPushButton(QStringLiteral("Change Font"), font);
-    HFColorBtn = new QPushButton(QStringLiteral("Change Colour"), font);
-    auto *grid = static_cast<QGridLayout *>(font->layout());
-    grid->addWidget(HFFontBtn, 3, 1);
-    grid->addWidget(HFColorBtn, 4, 1);
+    AddFontBox(page, row, QStringLiteral("Header/Footer Font"), headerFont_, HFFontEd, HFStyleEd, HFSizeEd,
+               HFFontBtn, HFColorBtn);
     layout->addLayout(row);
     layout->addStretch();
-    connect(HFFontBtn, &QPushButton::clicked, this, [this] { ChangeFont(headerFont_, HFFontEd, HFStyleEd, HFSizeEd); });
-    connect(HFColorBtn, &QPushButton::clicked, this, [this] { ChangeColour(headerFont_, HFStyleEd); });
 }
 
 void TLabelDlg::BuildLogoPage(QWidget *page)
@@ -687,19 +603,13 @@ void TLabelDlg::ShowFont(const TFont &font, QLineEdit *name, QLineEdit *style, Q
 
 void TLabelDlg::ChangeFont(TFont &font, QLineEdit *name, QLineEdit *style, QLineEdit *size)
 {
-    QFont f(font.Name, std::max(1, int(font.Size)));
-    f.setBold(font.Style & kStyleBold);
-    f.setItalic(font.Style & kStyleItalic);
-    f.setUnderline(font.Style & kStyleUnderline);
-    f.setStrikeOut(font.Style & kStyleStrikeOut);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, f, this, QStringLiteral("Font"));
-    if (!ok)
+    const std::optional<QFont> chosen =
+        dialogs::AskFont(this, dialogs::StyledFont(font.Name, std::max(1, int(font.Size)), font.Style));
+    if (!chosen)
         return;
-    font.Name = chosen.family();
-    font.Size = std::max(1, chosen.pointSize());
-    font.Style = quint8((chosen.bold() ? kStyleBold : 0) | (chosen.italic() ? kStyleItalic : 0)
-                        | (chosen.underline() ? kStyleUnderline : 0) | (chosen.strikeOut() ? kStyleStrikeOut : 0));
+    font.Name = chosen->family();
+    font.Size = std::max(1, chosen->pointSize());
+    font.Style = dialogs::StyleBits(*chosen);
     ShowFont(font, name, style, size);
 }
 
@@ -719,12 +629,7 @@ void TLabelDlg::ChangeColour(TFont &font, QLineEdit *style)
 
 void TLabelDlg::SetPage(int page)
 {
-    page = std::clamp(page, 0, Pages->count() - 1);
-    Pages->setCurrentIndex(page);
-    if (TabSet->currentIndex() != page)
-        TabSet->setCurrentIndex(page);
-    PrevBtn->setVisible(page > 0);
-    NextBtn->setVisible(page < Pages->count() - 1);
+    dialogs::ShowPage(Pages, {TabSet, PrevBtn, NextBtn}, page);
 }
 
 void TLabelDlg::WindowToDef(TLabelRec &d) const
@@ -785,14 +690,7 @@ void TLabelDlg::DefToWindow(const TLabelRec &source)
     Check(RadioGroup1, d.Units == 1 ? 1 : 0);
     units_ = d.Units == 1 ? 1 : 0;
     Check(LabelShape, std::clamp(int(d.Shape), 0, 2));
-    WidthEd->setText(d.LabelWidth);
-    HeightEd->setText(d.LabelHeight);
-    SpaceW->setText(d.PitchX);
-    SpaceH->setText(d.PitchY);
-    SpaceL->setText(d.PageLeft);
-    SpaceT->setText(d.PageTop);
-    NumAcross->setText(d.Across);
-    NumDown->setText(d.Down);
+    ShowSheet(d);
     FromLabelEd->setText(d.FirstLabel);
     LabelLM->setText(d.BodyLeft);
     LabelTM->setText(d.BodyTop);
@@ -829,19 +727,7 @@ void TLabelDlg::done(int result)
 
 // ------------------------------------------------------------------ printing
 
-void TLabelDlg::SelectClick()
-{
-    if (!CanPrint()) {
-        messages_.Warning(kNoPrinterMessage);
-        return;
-    }
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(printer_.get(), this);
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile);
-    if (dialog.exec() != QDialog::Accepted)
-        printer_.reset();
-}
+void TLabelDlg::SelectClick() { dialogs::SelectPrinter(this, messages_, printer_); }
 
 void TLabelDlg::PrintClick() { Run(false); }
 void TLabelDlg::PreviewClick() { Run(true); }
@@ -868,23 +754,9 @@ void TLabelDlg::Run(bool preview)
             return;
         }
     } else {
-        if (!CanPrint()) {
-            messages_.Warning(kNoPrinterMessage);
+        printer = dialogs::RunPrinter(this, messages_, printer_.get(), QStringLiteral("Labels"), layout);
+        if (!printer)
             return;
-        }
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (printer_) {
-            printer->setPrinterName(printer_->printerName());
-            printer->setOutputFormat(printer_->outputFormat());
-            printer->setOutputFileName(printer_->outputFileName());
-        }
-        printer->setDocName(QStringLiteral("Labels"));
-        printer->setFullPage(true);
-        printer->setPageLayout(layout);
-        if (!printer_ && !PrinterChooser()(*printer, this))
-            return;
-        printer->setFullPage(true);
-        printer->setPageLayout(layout);
     }
     std::unique_ptr<print::TPagePlayer> player = printer ? std::make_unique<print::TPagePlayer>(*printer) : nullptr;
     bool outputFailed = false;
@@ -936,23 +808,17 @@ void TLabelDlg::SaveClick()
 {
     TLabelList list;
     LoadLabelTemplates(list);
-    for (;;) {
-        const std::optional<QString> name = AskTemplateName ? AskTemplateName() : std::nullopt;
-        if (!name)
-            return;
-        if (name->isEmpty() || FindLabelTemplate(list, *name) >= 0) {
-            messages_.Information(QStringLiteral("This Name Is Already In Use. Please Try Again."));
-            continue;
-        }
-        WindowToDef(current_);
-        auto copy = std::make_unique<TLabelRec>();
-        CopyLabelDefinition(*copy, current_);
-        copy->Name = *name;
-        list.push_back(std::move(copy));
-        if (!SaveLabelTemplates(list))
-            messages_.Error(QStringLiteral("Cannot write the file ") + LabelTemplateFilePath());
+    const std::optional<QString> name = dialogs::AskNewTemplateName(
+        AskTemplateName, messages_, [&](const QString &n) { return FindLabelTemplate(list, n) >= 0; });
+    if (!name)
         return;
-    }
+    WindowToDef(current_);
+    auto copy = std::make_unique<TLabelRec>();
+    CopyLabelDefinition(*copy, current_);
+    copy->Name = *name;
+    list.push_back(std::move(copy));
+    if (!SaveLabelTemplates(list))
+        messages_.Error(QStringLiteral("Cannot write the file ") + LabelTemplateFilePath());
 }
 
 void TLabelDlg::LoadClick()
@@ -970,33 +836,24 @@ void TLabelDlg::LoadClick()
 TLabelLoadDlg::TLabelLoadDlg(TLabelRec &current, store::TMessages &messages, QWidget *parent)
     : QDialog(parent), current_(current), messages_(messages)
 {
-    setWindowTitle(QStringLiteral("Load Label Template"));
-    auto *layout = new QVBoxLayout(this);
-    auto *caption = new QLabel(QStringLiteral("Label Templates:"), this);
-    ListBox1 = new QListWidget(this);
-    caption->setBuddy(ListBox1);
-    ListBox1->setToolTip(QStringLiteral("All Label Templates"));
-    layout->addWidget(caption);
-    layout->addWidget(ListBox1);
-    auto *buttons = new QHBoxLayout;
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    Delete_Btn = new QPushButton(QStringLiteral("&Delete"), this);
-    BitBtn1 = new QPushButton(QStringLiteral("Cancel"), this);
-    auto *help = new QPushButton(QStringLiteral("&Help"), this);
-    OKBtn->setToolTip(QStringLiteral("Load Selected Label Template"));
-    Delete_Btn->setToolTip(QStringLiteral("Delete Selected Label Template"));
-    BitBtn1->setToolTip(QStringLiteral("Close This Window"));
-    for (QPushButton *b : {OKBtn, Delete_Btn, BitBtn1, help})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
     LoadLabelTemplates(list_);
+    QStringList names;
     for (const auto &rec : list_)
-        ListBox1->addItem(rec->Name);
+        names << rec->Name;
+    const dialogs::TTemplateWindow parts = dialogs::BuildTemplateWindow(
+        this, QStringLiteral("Load Label Template"), QStringLiteral("Label Templates:"),
+        QStringLiteral("All Label Templates"), QStringLiteral("Load Selected Label Template"),
+        QStringLiteral("Delete Selected Label Template"), names);
+    ListBox1 = parts.List;
+    OKBtn = parts.Ok;
+    Delete_Btn = parts.Delete;
+    BitBtn1 = parts.Cancel;
+    auto *help = new QPushButton(QStringLiteral("&Help"), this);
+    parts.Buttons->addWidget(help);
     if (ListBox1->count() > 0)
         ListBox1->setCurrentRow(0);
     connect(OKBtn, &QPushButton::clicked, this, &TLabelLoadDlg::OkClick);
     connect(Delete_Btn, &QPushButton::clicked, this, &TLabelLoadDlg::DeleteClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] {
         if (ShowHelp)
             ShowHelp(kLoadHelpTopic);
@@ -1006,20 +863,13 @@ TLabelLoadDlg::TLabelLoadDlg(TLabelRec &current, store::TMessages &messages, QWi
 
 void TLabelLoadDlg::DeleteClick()
 {
-    const int row = ListBox1->currentRow();
-    if (row < 0 || !messages_.Confirm(QStringLiteral("Delete Selected Item?")))
-        return;
-    DeleteLabelTemplate(list_, row);
-    delete ListBox1->takeItem(row);
+    dialogs::DeleteChosenTemplate(ListBox1, messages_, list_, DeleteLabelTemplate);
 }
 
 void TLabelLoadDlg::OkClick()
 {
-    if (!SaveLabelTemplates(list_))
-        messages_.Error(QStringLiteral("Cannot write the file ") + LabelTemplateFilePath());
-    const int row = ListBox1->currentRow();
-    if (row >= 0 && row < int(list_.size()))
-        CopyLabelDefinition(current_, *list_[size_t(row)]);
+    dialogs::TakeChosenTemplate(ListBox1, messages_, list_, current_, SaveLabelTemplates, LabelTemplateFilePath,
+                                CopyLabelDefinition);
     accept();
 }
 
@@ -1031,17 +881,7 @@ void RunLabelWindow(QWidget *parent, store::TMessages &messages, bool oneRecord,
     store::TTableSet *tables = store::CurrentTables();
     if (!tables || !tables->RecordTable.Active())
         return;
-    store::TTable &table = tables->RecordTable;
-    engine::Cursor &cursor = table.Cursor();
-    TReportContext context;
-    context.TablePath = table.Path().toStdString();
-    context.Tag = cursor.selectedTag();
-    context.FilterState = store::FilterList().FilterState;
-    context.CurrentRecord = cursor.recno();
-    context.OneRecord = oneRecord;
-    context.Fields = cursor.fields();
-    context.Labels = store::FieldLabels();
-    TLabelDlg dialog(CurrentLabel(), std::move(context), messages, parent);
+    TLabelDlg dialog(CurrentLabel(), dialogs::ViewContext(tables->RecordTable, oneRecord), messages, parent);
     dialog.ShowHelp = showHelp;
     if (exec)
         exec(dialog);

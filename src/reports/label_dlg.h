@@ -18,6 +18,7 @@
 class QButtonGroup;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -106,6 +107,8 @@ private:
     void BuildBodyPage(QWidget *page);
     void BuildHeaderPage(QWidget *page);
     void BuildLogoPage(QWidget *page);
+    // An edit taking only the keys of its kind ("length" or "count").
+    QLineEdit *KeyEdit(QWidget *parent, const QString &kind);
     QLineEdit *LengthEdit(QWidget *parent);
     QLineEdit *CountEdit(QWidget *parent);
     void ShowBody(int select);
@@ -121,7 +124,13 @@ private:
     // The chosen stock's section into the stock fields (or Custom).
     void StockChanged();
     void SetCustom();
+    // The sheet's fields (label size, pitch, margins, labels across and down).
+    void ShowSheet(const TLabelRec &def);
     void LockStockFields(bool locked);
+    // A font box ("Font:", "Style:", "Size:" with Change Font and Change
+    // Colour) for `font`, added to `into`.
+    void AddFontBox(QWidget *page, QLayout *into, const QString &title, TFont &font, QLineEdit *&name,
+                    QLineEdit *&style, QLineEdit *&size, QPushButton *&fontBtn, QPushButton *&colourBtn);
     void ChangeFont(TFont &font, QLineEdit *name, QLineEdit *style, QLineEdit *size);
     void ChangeColour(TFont &font, QLineEdit *style);
     void ShowFont(const TFont &font, QLineEdit *name, QLineEdit *style, QLineEdit *size);

@@ -2,6 +2,7 @@
 
 #include "byte_io.h"
 #include "definition_bytes.h"
+#include "definition_lists.h"
 #include "locale_formats.h"
 #include "filter_list.h"
 #include "paths.h"
@@ -18,15 +19,12 @@ const QString kCurrentFile = QStringLiteral("rep.dat");
 const QString kTemplateFile = QStringLiteral("report.dat");
 
 using bytes::AppendText;
+using bytes::ReadList;
 using bytes::ReadI32;
 using bytes::ReadText;
 using bytes::ReadU8;
 
-QString SettingsFile(const QString &name)
-{
-    const QString dir = store::Settings().SettingsDir;
-    return dir.isEmpty() ? QString() : store::FindFileNoCase(dir, name);
-}
+using lists::SettingsFile;
 
 } // namespace
 
@@ -81,54 +79,18 @@ bool ReadReport(store::ByteReader &in, TReportRec &r)
         && ReadI32(in, r.PageNumOption) && ReadU8(in, r.Units) && ReadI32(in, r.FontColor);
     if (!fieldsOk)
         return false;
-    quint8 begin = 0;
-    if (!in.U8(begin) || begin != 0x01)
-        return false;
-    for (;;) {
-        quint8 next = 0;
-        if (!in.Peek(next))
-            return false;
-        if (next == 0x00) {
-            in.Skip(1);
-            return true;
-        }
+    return ReadList(in, [&] {
         qint16 field = 0, width = 0;
         if (!in.I16(field) || !in.I16(width))
             return false;
         r.Columns.push_back(MakeColumn(quint16(quint16(field) - 20), quint16(quint16(width) - 20)));
-    }
+        return true;
+    });
 }
 
-QByteArray EncodeTemplates(const TReportList &list)
-{
-    QByteArray out;
-    store::AppendU8(out, 0x01);
-    for (const auto &rec : list)
-        AppendReport(out, *rec);
-    store::AppendU8(out, 0x00);
-    return out;
-}
+QByteArray EncodeTemplates(const TReportList &list) { return lists::Encode(list, AppendReport); }
 
-bool DecodeTemplates(const QByteArray &bytes, TReportList &list)
-{
-    list.clear();
-    store::ByteReader in(bytes);
-    quint8 begin = 0;
-    if (!in.U8(begin) || begin != 0x01)
-        return false;
-    for (;;) {
-        quint8 next = 0;
-        if (!in.Peek(next))
-            return false;
-        if (next == 0x00)
-            return true;
-        auto rec = std::make_unique<TReportRec>();
-        const bool ok = ReadReport(in, *rec);
-        if (!ok)
-            return false;
-        list.push_back(std::move(rec));
-    }
-}
+bool DecodeTemplates(const QByteArray &bytes, TReportList &list) { return lists::Decode(bytes, list, ReadReport); }
 
 TReportRec &CurrentReport()
 {
@@ -157,35 +119,13 @@ bool SaveCurrent()
     return !path.isEmpty() && store::WriteFileBytes(path, EncodeReport(CurrentReport()));
 }
 
-void LoadTemplates(TReportList &list)
-{
-    list.clear();
-    QByteArray bytes;
-    const QString path = TemplateFilePath();
-    if (path.isEmpty() || !store::ReadFileBytes(path, bytes))
-        return;
-    DecodeTemplates(bytes, list);
-}
+void LoadTemplates(TReportList &list) { lists::Load(TemplateFilePath(), list, DecodeTemplates); }
 
-bool SaveTemplates(const TReportList &list)
-{
-    const QString path = TemplateFilePath();
-    return !path.isEmpty() && store::WriteFileBytes(path, EncodeTemplates(list));
-}
+bool SaveTemplates(const TReportList &list) { return lists::Save(TemplateFilePath(), list, EncodeTemplates); }
 
-int FindTemplate(const TReportList &list, const QString &name)
-{
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i]->Name == name)
-            return int(i);
-    return -1;
-}
+int FindTemplate(const TReportList &list, const QString &name) { return lists::FindByName(list, name); }
 
-void DeleteTemplate(TReportList &list, int position)
-{
-    if (position >= 0 && position < int(list.size()))
-        list.erase(list.begin() + position);
-}
+void DeleteTemplate(TReportList &list, int position) { lists::EraseAt(list, position); }
 
 void CopyDefinition(TReportRec &target, const TReportRec &source) { target = source; }
 

@@ -1,5 +1,6 @@
 #include "report_dlg.h"
 
+#include "dialog_parts.h"
 #include "filter_list.h"
 #include "messages.h"
 #include "print_document.h"
@@ -16,13 +17,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,7 +29,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -44,6 +41,11 @@
 
 namespace qb::reports {
 
+using dialogs::Check;
+using dialogs::RadioGroup;
+using dialogs::StyleText;
+using dialogs::TWorkFileGuard;
+
 namespace {
 
 constexpr int kReportHelpTopic = 24;
@@ -52,46 +54,9 @@ constexpr int kPreviewHelpTopic = 55;
 constexpr int kWidthRole = Qt::UserRole;
 constexpr int kFieldRole = Qt::UserRole + 1;
 
-QButtonGroup *RadioGroup(QWidget *owner, QLayout *into, const QString &title, const QStringList &items,
-                         QWidget **box = nullptr)
-{
-    auto *group = new QGroupBox(title, owner);
-    auto *layout = new QVBoxLayout(group);
-    auto *buttons = new QButtonGroup(group);
-    for (int i = 0; i < items.size(); ++i) {
-        auto *radio = new QRadioButton(items[i], group);
-        buttons->addButton(radio, i);
-        layout->addWidget(radio);
-    }
-    into->addWidget(group);
-    if (box)
-        *box = group;
-    return buttons;
-}
-
-void Check(QButtonGroup *group, int id)
-{
-    if (QAbstractButton *b = group->button(id))
-        b->setChecked(true);
-}
-
 QString DecimalSeparator() { return store::FilterList().Formats.DecimalSeparator; }
 
 QString UnitsText(double value) { return FormatUnits(value, DecimalSeparator().isEmpty() ? QLatin1Char('.') : DecimalSeparator()[0]); }
-
-QString StyleText(quint8 style)
-{
-    QString out;
-    if (style & kStyleBold)
-        out += QStringLiteral("Bold ");
-    if (style & kStyleItalic)
-        out += QStringLiteral("Italic ");
-    if (style & kStyleUnderline)
-        out += QStringLiteral("Underline ");
-    if (style & kStyleStrikeOut)
-        out += QStringLiteral("Strikeout");
-    return out.isEmpty() ? QStringLiteral("Regular") : out;
-}
 
 // The font colours offered, as 0x00BBGGRR.
 struct TNamedColour {
@@ -147,15 +112,6 @@ QLineEdit *NumberEdit(QWidget *parent)
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*(%1[0-9]*)?").arg(sep)), edit));
     return edit;
 }
-
-struct TWorkFileGuard {
-    QString Path;
-    ~TWorkFileGuard()
-    {
-        if (!Path.isEmpty())
-            QFile::remove(Path);
-    }
-};
 
 } // namespace
 
@@ -219,17 +175,10 @@ TReportDlg::TReportDlg(TReportRec &current, TReportContext context, store::TMess
     BuildFontsPage(Pages->widget(3));
     BuildTitlePage(Pages->widget(4));
 
-    auto *tabRow = new QHBoxLayout;
-    TabSet = new QTabBar(this);
-    TabSet->setShape(QTabBar::RoundedSouth);
-    for (const QString &t : titles)
-        TabSet->addTab(t);
-    PrevBtn = new QPushButton(QStringLiteral("<< P&revious"), this);
-    NextBtn = new QPushButton(QStringLiteral("&Next >>"), this);
-    tabRow->addWidget(TabSet, 1);
-    tabRow->addWidget(PrevBtn);
-    tabRow->addWidget(NextBtn);
-    main->addLayout(tabRow);
+    const dialogs::TPageTabs tabs = dialogs::AddPageTabs(this, main, titles);
+    TabSet = tabs.Tabs;
+    PrevBtn = tabs.Prev;
+    NextBtn = tabs.Next;
     connect(TabSet, &QTabBar::currentChanged, this, &TReportDlg::SetPage);
     connect(PrevBtn, &QPushButton::clicked, this, [this] { SetPage(Pages->currentIndex() - 1); });
     connect(NextBtn, &QPushButton::clicked, this, [this] { SetPage(Pages->currentIndex() + 1); });
@@ -258,15 +207,7 @@ TReportDlg::TReportDlg(TReportRec &current, TReportContext context, store::TMess
     connect(LoadBtn, &QPushButton::clicked, this, &TReportDlg::LoadClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TReportDlg::SaveClick);
 
-    AskTemplateName = [this]() -> std::optional<QString> {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, QStringLiteral("Save Report Template"),
-                                                   QStringLiteral("Enter Report Name:"), QLineEdit::Normal,
-                                                   QString(), &ok);
-        if (!ok)
-            return std::nullopt;
-        return name;
-    };
+    AskTemplateName = [this] { return dialogs::AskTemplateNameDialog(this); };
     ShowPreview = [](TPreviewForm &preview) { preview.exec(); };
 
     DefToWindow();
@@ -281,31 +222,17 @@ void TReportDlg::BuildFieldsPage(QWidget *page)
 {
     auto *grid = new QGridLayout(page);
     grid->addWidget(new QLabel(QStringLiteral("Data Fields"), page), 0, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("All Fields:"), page), 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Included Fields:"), page), 1, 2);
-    ListBox1 = new QListWidget(page);
-    ListBox2 = new QListWidget(page);
-    for (const QString &label : context_.Labels)
-        ListBox1->addItem(label);
-    grid->addWidget(ListBox1, 2, 0);
-    grid->addWidget(ListBox2, 2, 2);
-    auto *middle = new QVBoxLayout;
-    IncludeBtn = new QPushButton(QStringLiteral(">"), page);
-    IncAllBtn = new QPushButton(QStringLiteral(">>"), page);
-    ExcludeBtn = new QPushButton(QStringLiteral("<"), page);
-    ExAllBtn = new QPushButton(QStringLiteral("<<"), page);
-    MoveUpBtn = new QPushButton(QStringLiteral("Move Up"), page);
-    MoveDownBtn = new QPushButton(QStringLiteral("Move Down"), page);
-    IncludeBtn->setToolTip(QStringLiteral("Include Selected Field"));
-    IncAllBtn->setToolTip(QStringLiteral("Include All Fields"));
-    ExcludeBtn->setToolTip(QStringLiteral("Exclude Selected Field"));
-    ExAllBtn->setToolTip(QStringLiteral("Exclude All Fields"));
-    for (QPushButton *b : {IncludeBtn, IncAllBtn, ExcludeBtn, ExAllBtn, MoveUpBtn, MoveDownBtn}) {
-        b->setAutoDefault(false);
-        middle->addWidget(b);
-    }
+    const dialogs::TFieldLists lists = dialogs::AddFieldLists(page, grid, 1, context_.Labels);
+    ListBox1 = lists.All;
+    ListBox2 = lists.Included;
+    QVBoxLayout *middle = lists.Buttons;
+    IncludeBtn = dialogs::AddFieldButton(page, middle, QStringLiteral(">"), QStringLiteral("Include Selected Field"));
+    IncAllBtn = dialogs::AddFieldButton(page, middle, QStringLiteral(">>"), QStringLiteral("Include All Fields"));
+    ExcludeBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("<"), QStringLiteral("Exclude Selected Field"));
+    ExAllBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("<<"), QStringLiteral("Exclude All Fields"));
+    MoveUpBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("Move Up"));
+    MoveDownBtn = dialogs::AddFieldButton(page, middle, QStringLiteral("Move Down"));
     middle->addStretch();
-    grid->addLayout(middle, 2, 1);
     auto *widthRow = new QHBoxLayout;
     widthRow->addWidget(new QLabel(QStringLiteral("Width:"), page));
     FieldWidthEd = NumberEdit(page);
@@ -589,19 +516,13 @@ void TReportDlg::BuildFontsPage(QWidget *page)
     layout->addWidget(FontBtn, 4, 1);
     layout->setRowStretch(5, 1);
     connect(FontBtn, &QPushButton::clicked, this, [this] {
-        QFont font(fontName_, fontSize_);
-        font.setBold(fontStyle_ & kStyleBold);
-        font.setItalic(fontStyle_ & kStyleItalic);
-        font.setUnderline(fontStyle_ & kStyleUnderline);
-        font.setStrikeOut(fontStyle_ & kStyleStrikeOut);
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, this, QStringLiteral("Font"));
-        if (!ok)
+        const std::optional<QFont> chosen =
+            dialogs::AskFont(this, dialogs::StyledFont(fontName_, fontSize_, fontStyle_));
+        if (!chosen)
             return;
-        fontName_ = chosen.family();
-        fontSize_ = std::max(1, chosen.pointSize());
-        fontStyle_ = quint8((chosen.bold() ? kStyleBold : 0) | (chosen.italic() ? kStyleItalic : 0)
-                            | (chosen.underline() ? kStyleUnderline : 0) | (chosen.strikeOut() ? kStyleStrikeOut : 0));
+        fontName_ = chosen->family();
+        fontSize_ = std::max(1, chosen->pointSize());
+        fontStyle_ = dialogs::StyleBits(*chosen);
         ShowFont();
     });
 }
@@ -650,12 +571,7 @@ void TReportDlg::BuildTitlePage(QWidget *page)
 
 void TReportDlg::SetPage(int page)
 {
-    page = std::clamp(page, 0, Pages->count() - 1);
-    Pages->setCurrentIndex(page);
-    if (TabSet->currentIndex() != page)
-        TabSet->setCurrentIndex(page);
-    PrevBtn->setVisible(page > 0);
-    NextBtn->setVisible(page < Pages->count() - 1);
+    dialogs::ShowPage(Pages, {TabSet, PrevBtn, NextBtn}, page);
 }
 
 void TReportDlg::WindowToDef()
@@ -735,19 +651,7 @@ void TReportDlg::DefToWindow()
     filling_ = false;
 }
 
-void TReportDlg::SelectClick()
-{
-    if (!CanPrint()) {
-        messages_.Warning(kNoPrinterMessage);
-        return;
-    }
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(printer_.get(), this);
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile);
-    if (dialog.exec() != QDialog::Accepted)
-        printer_.reset();
-}
+void TReportDlg::SelectClick() { dialogs::SelectPrinter(this, messages_, printer_); }
 
 void TReportDlg::PrintClick() { Run(false); }
 void TReportDlg::PreviewClick() { Run(true); }
@@ -774,45 +678,39 @@ void TReportDlg::Run(bool preview)
             return;
         }
     } else {
-        if (!CanPrint()) {
-            messages_.Warning(kNoPrinterMessage);
+        printer = dialogs::RunPrinter(this, messages_, printer_.get(),
+                                      jobName.isEmpty() ? QStringLiteral("Report") : jobName,
+                                      ReportPageLayout(current_));
+        if (!printer)
             return;
-        }
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (printer_) {
-            printer->setPrinterName(printer_->printerName());
-            printer->setOutputFormat(printer_->outputFormat());
-            printer->setOutputFileName(printer_->outputFileName());
-        }
-        printer->setDocName(jobName.isEmpty() ? QStringLiteral("Report") : jobName);
-        printer->setFullPage(true);
-        printer->setPageLayout(ReportPageLayout(current_));
-        if (!printer_ && !PrinterChooser()(*printer, this))
-            return;
-        printer->setFullPage(true);
-        printer->setPageLayout(ReportPageLayout(current_));
     }
     bool outputFailed = false;
     TReportContext context = context_;
+    // Runs the report into `add` page by page; false when it failed (the
+    // user is told of an engine error) or was stopped.
+    const auto runInto = [&](const std::function<bool(const QPicture &)> &add,
+                             const std::function<bool(int)> &pageDone, const std::function<void()> &working) {
+        try {
+            RunReportJob(
+                current_, context,
+                [&](const QPicture &page) {
+                    if (!add(page))
+                        outputFailed = true;
+                },
+                [&](int page) { return !outputFailed && pageDone(page); }, QString(), working);
+        } catch (const engine::EngineError &e) {
+            messages_.Error(QString::fromStdString(e.what()));
+            return false;
+        }
+        return !outputFailed;
+    };
     if (preview) {
         // The preview makes the pages while it is open: the first shows as
         // soon as it is written.
         TPreviewForm form(
             guard.Path,
             [&](const std::function<bool(int)> &pageDone, const std::function<void()> &working) {
-                try {
-                    RunReportJob(
-                        current_, context,
-                        [&](const QPicture &page) {
-                            if (!writer->Add(page))
-                                outputFailed = true;
-                        },
-                        [&](int page) { return !outputFailed && pageDone(page); }, QString(), working);
-                } catch (const engine::EngineError &e) {
-                    messages_.Error(QString::fromStdString(e.what()));
-                    return false;
-                }
-                return !outputFailed;
+                return runInto([&](const QPicture &page) { return writer->Add(page); }, pageDone, working);
             },
             this);
         form.ShowHelp = ShowHelp;
@@ -838,19 +736,7 @@ void TReportDlg::Run(bool preview)
     };
     TReportForm status(
         [&](const std::function<bool(int)> &pageDone) {
-            try {
-                RunReportJob(
-                    current_, context,
-                    [&](const QPicture &page) {
-                        if (!player->Add(page))
-                            outputFailed = true;
-                    },
-                    [&](int page) { return !outputFailed && pageDone(page); }, QString(), working);
-            } catch (const engine::EngineError &e) {
-                messages_.Error(QString::fromStdString(e.what()));
-                return false;
-            }
-            return !outputFailed;
+            return runInto([&](const QPicture &page) { return player->Add(page); }, pageDone, working);
         },
         this);
     if (OnStatusWindow)
@@ -868,23 +754,17 @@ void TReportDlg::SaveClick()
 {
     TReportList list;
     LoadTemplates(list);
-    for (;;) {
-        const std::optional<QString> name = AskTemplateName ? AskTemplateName() : std::nullopt;
-        if (!name)
-            return;
-        if (name->isEmpty() || FindTemplate(list, *name) >= 0) {
-            messages_.Information(QStringLiteral("This Name Is Already In Use. Please Try Again."));
-            continue;
-        }
-        WindowToDef();
-        auto copy = std::make_unique<TReportRec>();
-        CopyDefinition(*copy, current_);
-        copy->Name = *name;
-        list.push_back(std::move(copy));
-        if (!SaveTemplates(list))
-            messages_.Error(QStringLiteral("Cannot write the file ") + TemplateFilePath());
+    const std::optional<QString> name = dialogs::AskNewTemplateName(
+        AskTemplateName, messages_, [&](const QString &n) { return FindTemplate(list, n) >= 0; });
+    if (!name)
         return;
-    }
+    WindowToDef();
+    auto copy = std::make_unique<TReportRec>();
+    CopyDefinition(*copy, current_);
+    copy->Name = *name;
+    list.push_back(std::move(copy));
+    if (!SaveTemplates(list))
+        messages_.Error(QStringLiteral("Cannot write the file ") + TemplateFilePath());
 }
 
 void TReportDlg::LoadClick()
@@ -901,47 +781,31 @@ void TReportDlg::LoadClick()
 TRepLoadDlg::TRepLoadDlg(TReportRec &current, store::TMessages &messages, QWidget *parent)
     : QDialog(parent), current_(current), messages_(messages)
 {
-    setWindowTitle(QStringLiteral("Load Report Template"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Report Templates:"), this));
-    ListBox1 = new QListWidget(this);
-    ListBox1->setToolTip(QStringLiteral("All Report Templates"));
-    layout->addWidget(ListBox1);
-    auto *buttons = new QHBoxLayout;
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    Delete_Btn = new QPushButton(QStringLiteral("&Delete"), this);
-    BitBtn1 = new QPushButton(QStringLiteral("Cancel"), this);
-    OKBtn->setToolTip(QStringLiteral("Load Selected Report Template"));
-    Delete_Btn->setToolTip(QStringLiteral("Delete Selected Report Template"));
-    BitBtn1->setToolTip(QStringLiteral("Close This Window"));
-    for (QPushButton *b : {OKBtn, Delete_Btn, BitBtn1})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
     LoadTemplates(list_);
+    QStringList names;
     for (const auto &rec : list_)
-        ListBox1->addItem(rec->Name);
+        names << rec->Name;
+    const dialogs::TTemplateWindow parts = dialogs::BuildTemplateWindow(
+        this, QStringLiteral("Load Report Template"), QStringLiteral("Report Templates:"),
+        QStringLiteral("All Report Templates"), QStringLiteral("Load Selected Report Template"),
+        QStringLiteral("Delete Selected Report Template"), names);
+    ListBox1 = parts.List;
+    OKBtn = parts.Ok;
+    Delete_Btn = parts.Delete;
+    BitBtn1 = parts.Cancel;
     connect(OKBtn, &QPushButton::clicked, this, &TRepLoadDlg::OkClick);
     connect(Delete_Btn, &QPushButton::clicked, this, &TRepLoadDlg::DeleteClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TRepLoadDlg::OkClick);
 }
 
 void TRepLoadDlg::DeleteClick()
 {
-    const int row = ListBox1->currentRow();
-    if (row < 0 || !messages_.Confirm(QStringLiteral("Delete Selected Item?")))
-        return;
-    DeleteTemplate(list_, row);
-    delete ListBox1->takeItem(row);
+    dialogs::DeleteChosenTemplate(ListBox1, messages_, list_, DeleteTemplate);
 }
 
 void TRepLoadDlg::OkClick()
 {
-    if (!SaveTemplates(list_))
-        messages_.Error(QStringLiteral("Cannot write the file ") + TemplateFilePath());
-    const int row = ListBox1->currentRow();
-    if (row >= 0 && row < int(list_.size()))
-        CopyDefinition(current_, *list_[size_t(row)]);
+    dialogs::TakeChosenTemplate(ListBox1, messages_, list_, current_, SaveTemplates, TemplateFilePath, CopyDefinition);
     accept();
 }
 
@@ -1303,20 +1167,11 @@ void RunReportWindow(QWidget *parent, store::TMessages &messages, bool oneRecord
     store::TTableSet *tables = store::CurrentTables();
     if (!tables || !tables->RecordTable.Active())
         return;
-    store::TTable &table = tables->RecordTable;
-    engine::Cursor &cursor = table.Cursor();
-    TReportContext context;
-    context.TablePath = table.Path().toStdString();
-    context.Tag = cursor.selectedTag();
-    context.FilterState = store::FilterList().FilterState;
+    TReportContext context = dialogs::ViewContext(tables->RecordTable, oneRecord);
     // A filtered view is the key range of its mark on a filtered order.
     const char mark = store::ViewMark(store::TFilterState(context.FilterState));
     if (store::SortOrder().Filtered && mark && !context.Tag.empty())
         context.Range = std::string(1, mark);
-    context.CurrentRecord = cursor.recno();
-    context.OneRecord = oneRecord;
-    context.Fields = cursor.fields();
-    context.Labels = store::FieldLabels();
     TReportDlg dialog(CurrentReport(), std::move(context), messages, parent);
     dialog.ShowHelp = showHelp;
     dialog.exec();

@@ -1,7 +1,6 @@
 // Several processes (and several cursors of one process) on one table.
 #include "engine_child_data.h"
-#include "engine_test_util.h"
-#include "table.h"
+#include "process_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +13,6 @@ using namespace qb::engine;
 using namespace qb::enginetest;
 
 namespace {
-
-std::string makeTable(const TempDir &dir)
-{
-    std::string path = dir.file("shared.dbf");
-    RunResult r = run({QB_ENGINE_CHILD, "create", path});
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    return path;
-}
-
-void appendOne(Cursor &c, uint64_t id, const std::string &name)
-{
-    c.append();
-    c.setText("ID", std::to_string(id));
-    c.setText("NAME", name);
-    c.post();
-}
 
 ErrorCode codeOf(const std::function<void()> &f)
 {

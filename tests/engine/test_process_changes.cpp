@@ -1,7 +1,6 @@
 // Cursor::changedByOthers: a cheap test for "another process changed the
 // table", which a program asks every second to keep its view current.
-#include "engine_test_util.h"
-#include "table.h"
+#include "process_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +9,6 @@
 
 using namespace qb::engine;
 using namespace qb::enginetest;
-
-namespace {
-
-std::string makeTable(const TempDir &dir)
-{
-    std::string path = dir.file("shared.dbf");
-    RunResult r = run({QB_ENGINE_CHILD, "create", path});
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    return path;
-}
-
-void appendOne(Cursor &c, uint64_t id, const std::string &name)
-{
-    c.append();
-    c.setText("ID", std::to_string(id));
-    c.setText("NAME", name);
-    c.post();
-}
-
-} // namespace
 
 TEST(ChangedByOthers, SeesAppendsAndInPlaceEditsOfOtherProcessesButNotItsOwnWrites)
 {

@@ -3,6 +3,7 @@
 // changes, the import over the disabled main window, and the mapping
 // offered again the next time.
 #include "collection_fixtures.h"
+#include "exchange_command_fixture.h"
 #include "exchange_commands.h"
 #include "mapping_dlg.h"
 #include "sort_order_hooks.h"
@@ -41,19 +42,8 @@ TEST(ImportSourceDlg, CollectionIsTheThirdImportChoice)
     EXPECT_FALSE(exportDlg.CollectionChosen());
 }
 
-class CollectionCommandTest : public TablesTest {
+class CollectionCommandTest : public ExchangeCommandFixture {
 protected:
-    void SetUp() override
-    {
-        TablesTest::SetUp();
-        tables = OpenDatabase(&hooks);
-        messages.shown.clear();
-        window.show();
-        env.Window = &window;
-        env.Tables = [this] { return tables.get(); };
-        env.Messages = &messages;
-    }
-
     static int Row(TImportMappingDlg &dlg, const QString &name)
     {
         for (int r = 0; r < dlg.FieldTable->rowCount(); ++r)
@@ -61,11 +51,6 @@ protected:
                 return r;
         return -1;
     }
-
-    store::TRecordViewHooks hooks{&messages};
-    std::unique_ptr<store::TTableSet> tables;
-    QMainWindow window;
-    exchange::TExchangeEnv env;
 };
 
 TEST_F(CollectionCommandTest, MappingWindowChangesWhereFieldsGoAndIsRemembered)

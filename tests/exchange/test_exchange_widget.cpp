@@ -1,6 +1,7 @@
 // The windows of export and import: the options dialog's lists, buttons and
 // separator choices, the source dialog, and a whole import run through the
 // commands with its progress window over the disabled main window.
+#include "exchange_command_fixture.h"
 #include "exchange_commands.h"
 #include "exchange_dialogs.h"
 #include "percent_dlg.h"
@@ -103,24 +104,7 @@ TEST(ImportSourceDlg, CaptionsFollowTheCommand)
     EXPECT_EQ(exportDlg.RadioGroup1->title(), "Export To:");
 }
 
-class ExchangeCommandsTest : public TablesTest {
-protected:
-    void SetUp() override
-    {
-        TablesTest::SetUp();
-        tables = OpenDatabase(&hooks);
-        messages.shown.clear();
-        window.show();
-        env.Window = &window;
-        env.Tables = [this] { return tables.get(); };
-        env.Messages = &messages;
-    }
-
-    store::TRecordViewHooks hooks{&messages};
-    std::unique_ptr<store::TTableSet> tables;
-    QMainWindow window;
-    exchange::TExchangeEnv env;
-};
+class ExchangeCommandsTest : public ExchangeCommandFixture {};
 
 TEST_F(ExchangeCommandsTest, TextImportShowsCountOverDisabledWindow)
 {

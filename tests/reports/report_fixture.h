@@ -1,15 +1,18 @@
 // A record table of the program's layout with `count` records: title,
 // producer, price 12.50, a version date, a memo on every 50th record and a
-// small picture on every 250th; and the program's field labels.
+// small picture on every 250th; and the program's field labels. Also the
+// settings a label test starts from and the 30-up Letter sheet.
 #pragma once
 
 #include "field_layout.h"
+#include "label_def.h"
 #include "program_state.h"
 #include "settings.h"
 #include "table.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -48,4 +51,26 @@ inline void MakeReportTable(const std::string &path, int count)
                                 "Logo/Icon", "Phone Support", "Email Support", "Internet", "Status",
                                 "Custom 1", "Custom 2", "Custom 3", "Custom 4", "Custom 5", "Custom 6",
                                 "Attachment", "Notes", "Picture"};
+}
+
+// A fresh program state whose settings directory is `dir` and whose program
+// directory is the build's (the label-stock files are there).
+inline void UseLabelTestSettings(const QTemporaryDir &dir)
+{
+    ResetProgramState();
+    qb::store::Settings().SettingsDir = dir.path();
+    qb::store::Settings().ProgramDir = qEnvironmentVariable("QB_PROGRAM_DIR");
+}
+
+// The 30-up Letter address sheet: 2.625 x 1 in labels, 3 across, 10 down.
+inline void SetThirtyUpSheet(qb::reports::TLabelRec &def)
+{
+    def.LabelWidth = "2.625";
+    def.LabelHeight = "1";
+    def.PitchX = "2.75";
+    def.PitchY = "1";
+    def.PageLeft = "0.1875";
+    def.PageTop = "0.5";
+    def.Across = "3";
+    def.Down = "10";
 }

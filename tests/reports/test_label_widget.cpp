@@ -28,9 +28,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ResetProgramState();
-        qb::store::Settings().SettingsDir = dir.path();
-        qb::store::Settings().ProgramDir = qEnvironmentVariable("QB_PROGRAM_DIR");
+        UseLabelTestSettings(dir);
         path = dir.filePath("data.dbf").toStdString();
         MakeReportTable(path, 40);
         auto c = qb::engine::Cursor::open(path, qb::engine::OpenMode::ReadOnly);
@@ -235,13 +233,7 @@ TEST_F(LabelWindowTest, OrientationUnitsAndKeys)
 TEST_F(LabelWindowTest, PreviewRunsSheetsAndImpossibleSizesAreRefused)
 {
     def.LabelType = kLabelCustom;
-    def.LabelWidth = "2.625";
-    def.LabelHeight = "1";
-    def.PitchX = "2.75";
-    def.PitchY = "1";
-    def.PageLeft = "0.1875";
-    def.PageTop = "0.5";
-    def.Across = "3";
+    SetThirtyUpSheet(def);
     def.Down = "11"; // one row too many for Letter
     def.Body = {100, 201};
     TLabelDlg dialog(def, context, messages);

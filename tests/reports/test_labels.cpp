@@ -26,9 +26,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ResetProgramState();
-        qb::store::Settings().SettingsDir = dir.path();
-        qb::store::Settings().ProgramDir = qEnvironmentVariable("QB_PROGRAM_DIR");
+        UseLabelTestSettings(dir);
     }
 
     QString Write(const QString &name, const QByteArray &bytes)
@@ -354,14 +352,7 @@ TLabelRec AddressLabels()
     TLabelRec def;
     def.LabelType = kLabelNorthAmerica;
     def.StockName = "AV 30_160";
-    def.LabelWidth = "2.625";
-    def.LabelHeight = "1";
-    def.PitchX = "2.75";
-    def.PitchY = "1";
-    def.PageLeft = "0.1875";
-    def.PageTop = "0.5";
-    def.Across = "3";
-    def.Down = "10";
+    SetThirtyUpSheet(def);
     def.FirstLabel = "5";
     def.BodyLeft = "0.15";
     def.BodyTop = "0.2";
