@@ -266,11 +266,10 @@ TEST_F(RecordPageTest, AnUnreadableMemoGivesTheCorruptMemoMessage)
         c.post();
     }
     // The memo's block pointer is sent far beyond the memo file.
+    // (The file is patched behind the engine's back, so nothing of this
+    // process may have read the record since the post: the engine keeps a
+    // record it read until the table changes.)
     const QString dbf = dbDir + "/data.dbf";
-    {
-        auto c = qb::engine::Cursor::open(dbf.toStdString(), qb::engine::OpenMode::ReadOnly);
-        ASSERT_FALSE(c->getText("NOTES").empty());
-    }
     QFile f(dbf);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     const QByteArray all = f.readAll();
@@ -283,6 +282,7 @@ TEST_F(RecordPageTest, AnUnreadableMemoGivesTheCorruptMemoMessage)
         offset += quint8(all[32 + i * 32 + 16]);
     }
     ASSERT_GT(notes, 0);
+    ASSERT_NE(all.mid(headerLength + notes, 10).trimmed(), QByteArray()) << "the memo was stored";
     f.seek(headerLength + notes);
     f.write("    999999");
     f.close();
