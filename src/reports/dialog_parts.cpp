@@ -5,6 +5,7 @@
 #include "report_def.h"
 #include "report_dlg.h"
 #include "settings.h"
+#include "sort_order.h"
 #include "table.h"
 #include "tables.h"
 
@@ -246,6 +247,10 @@ TReportContext ViewContext(store::TTable &table, bool oneRecord)
     context.OneRecord = oneRecord;
     context.Fields = cursor.fields();
     context.Labels = store::FieldLabels();
+    // A filtered view is the key range of its mark on a filtered order.
+    const char mark = store::ViewMark(store::TFilterState(context.FilterState));
+    if (store::SortOrder().Filtered && mark && !context.Tag.empty())
+        context.Range = std::string(1, mark);
     return context;
 }
 

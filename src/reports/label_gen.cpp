@@ -308,7 +308,7 @@ TLabelJobResult RunLabelJob(const TLabelRec &def, const TReportContext &context,
         columns = keptColumns;
     }
     TTableSource source(context.TablePath, context.Tag, context.FilterState, columns,
-                        context.OneRecord ? context.CurrentRecord : 0);
+                        context.OneRecord ? context.CurrentRecord : 0, context.Range);
     print::TPrintDocument doc(LabelPageLayout(body));
     doc.PageSink = sink;
     TLabelOptions options;

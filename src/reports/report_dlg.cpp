@@ -1167,12 +1167,7 @@ void RunReportWindow(QWidget *parent, store::TMessages &messages, bool oneRecord
     store::TTableSet *tables = store::CurrentTables();
     if (!tables || !tables->RecordTable.Active())
         return;
-    TReportContext context = dialogs::ViewContext(tables->RecordTable, oneRecord);
-    // A filtered view is the key range of its mark on a filtered order.
-    const char mark = store::ViewMark(store::TFilterState(context.FilterState));
-    if (store::SortOrder().Filtered && mark && !context.Tag.empty())
-        context.Range = std::string(1, mark);
-    TReportDlg dialog(CurrentReport(), std::move(context), messages, parent);
+    TReportDlg dialog(CurrentReport(), dialogs::ViewContext(tables->RecordTable, oneRecord), messages, parent);
     dialog.ShowHelp = showHelp;
     dialog.exec();
 }
