@@ -658,13 +658,8 @@ void TableFile::compileTags()
     tagExprs = std::move(exprs);
 }
 
-std::vector<std::vector<IndexEntry>> TableFile::collectEntries()
+void TableFile::forEachLiveRecord(const std::function<void(std::string_view, uint32_t)> &visit)
 {
-    std::vector<std::vector<IndexEntry>> entries(tagExprs.size());
-    if (tagExprs.empty())
-        return entries;
-    for (auto &e : entries)
-        e.reserve(recordCount);
     const size_t len = header.recordLength;
     const size_t perChunk = std::max<size_t>(1, (1u << 16) / len);
     std::string chunk;
@@ -675,13 +670,24 @@ std::vector<std::vector<IndexEntry>> TableFile::collectEntries()
             throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short");
         for (uint32_t i = 0; i < k; ++i) {
             const std::string_view rec(chunk.data() + size_t(i) * len, len);
-            if (rec[0] == '*')
-                continue;
-            for (size_t t = 0; t < tagExprs.size(); ++t)
-                entries[t].push_back({computeKey(int(t), rec, nullptr), first + i});
+            if (rec[0] != '*')
+                visit(rec, first + i);
         }
         first += k;
     }
+}
+
+std::vector<std::vector<IndexEntry>> TableFile::collectEntries()
+{
+    std::vector<std::vector<IndexEntry>> entries(tagExprs.size());
+    if (tagExprs.empty())
+        return entries;
+    for (auto &e : entries)
+        e.reserve(recordCount);
+    forEachLiveRecord([&](std::string_view rec, uint32_t recno) {
+        for (size_t t = 0; t < tagExprs.size(); ++t)
+            entries[t].push_back({computeKey(int(t), rec, nullptr), recno});
+    });
     return entries;
 }
 
@@ -693,23 +699,10 @@ std::vector<std::unique_ptr<KeySorter>> TableFile::sortedEntries()
         sorters.push_back(std::make_unique<KeySorter>(dir, KeySorter::DefaultBudget / tagExprs.size()));
     if (sorters.empty())
         return sorters;
-    const size_t len = header.recordLength;
-    const size_t perChunk = std::max<size_t>(1, (1u << 16) / len);
-    std::string chunk;
-    for (uint32_t first = 1; first <= recordCount;) {
-        const uint32_t k = uint32_t(std::min<size_t>(perChunk, recordCount - first + 1));
-        chunk.resize(size_t(k) * len);
-        if (preadSome(fd.get(), chunk.data(), chunk.size(), recordOffset(first), path) < chunk.size())
-            throw EngineError(ErrorCode::Corrupt, "The table " + path + " is cut short");
-        for (uint32_t i = 0; i < k; ++i) {
-            const std::string_view rec(chunk.data() + size_t(i) * len, len);
-            if (rec[0] == '*')
-                continue;
-            for (size_t t = 0; t < tagExprs.size(); ++t)
-                sorters[t]->add(computeKey(int(t), rec, nullptr), first + i);
-        }
-        first += k;
-    }
+    forEachLiveRecord([&](std::string_view rec, uint32_t recno) {
+        for (size_t t = 0; t < tagExprs.size(); ++t)
+            sorters[t]->add(computeKey(int(t), rec, nullptr), recno);
+    });
     for (auto &s : sorters)
         s->finish();
     return sorters;

@@ -26,6 +26,7 @@
 #include "memo_file.h"
 #include "table.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -143,6 +144,9 @@ public:
     // --- tags ---
     void compileTags();
     void rebuildAllTags();          // caller holds the update write lock
+    // Calls `visit` with each record not marked deleted, in physical order,
+    // reading 64 KiB at a time; Corrupt when the file is cut short.
+    void forEachLiveRecord(const std::function<void(std::string_view rec, uint32_t recno)> &visit);
     // Entries of every tag for the live records.
     std::vector<std::vector<IndexEntry>> collectEntries();
     // The same, each tag's sorted in bounded memory (runs beside the index
