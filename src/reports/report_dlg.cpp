@@ -1031,6 +1031,10 @@ void TPreviewForm::StartRun()
     ShowPageState();
     if (!shownPage_)
         Redraw();
+    if (closeResult_) {
+        QDialog::done(*closeResult_);
+        return;
+    }
     // A run that failed before its first page leaves nothing to look at.
     if (failed_ && PageCount() == 0 && isVisible())
         QDialog::done(QDialog::Rejected);
@@ -1067,11 +1071,16 @@ void TPreviewForm::StopClick()
 
 void TPreviewForm::done(int result)
 {
-    // Closing the window stops a run; the run ends after the page in hand
-    // and the window's loop returns then.
-    if (running_)
+    // Closing the window stops a run. The window stays up until the page in
+    // hand is finished and closes then: hidden mid-run, it would hand the
+    // report window (and the record table behind it) to the user while the
+    // run still reads the table and writes the work file.
+    if (running_) {
         stopRequested_ = true;
-    else if (run_ && !started_)
+        closeResult_ = result;
+        return;
+    }
+    if (run_ && !started_)
         stopRequested_ = true;
     QDialog::done(result);
 }

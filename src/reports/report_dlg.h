@@ -243,6 +243,7 @@ private:
     TRun run_;
     print::TPrintStatus status_;
     bool started_ = false, running_ = false, stopRequested_ = false, cancelled_ = false, failed_ = false;
+    std::optional<int> closeResult_; // the window was closed during the run
     bool shownPage_ = false; // a page has been drawn
 };
 

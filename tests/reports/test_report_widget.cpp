@@ -106,8 +106,9 @@ TEST_F(ReportWindowTest, PrintNarrowsTheColumnsAndDropsTheOnesPastTheMargin)
 
 // The preview is open while the report is made: its first page shows before
 // the run ends and the page count grows behind it. Stop ends the run and
-// keeps the pages made; closing the window ends it too. The work file is
-// gone in every case once the preview has closed.
+// keeps the pages made; closing the window ends it too, the window staying
+// up until the run has ended. The work file is gone in every case once the
+// preview has closed.
 TEST_F(ReportWindowTest, PreviewShowsTheFirstPageWhileTheReportRuns)
 {
     const std::string big = dir.filePath("big.dbf").toStdString();
@@ -126,10 +127,12 @@ TEST_F(ReportWindowTest, PreviewShowsTheFirstPageWhileTheReportRuns)
         bool runningAtFirst = false, shownAtFirst = false;
         QString firstLabel, status;
         int pages = 0;
-        bool cancelled = false, running = true;
+        bool cancelled = false, running = true, hiddenWhileRunning = false;
         dialog.ShowPreview = [&](TPreviewForm &preview) {
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, &preview, [&] {
+                if (preview.Running() && !preview.isVisible())
+                    hiddenWhileRunning = true;
                 if (firstCount < 0 && preview.PageCount() > 0) {
                     firstCount = preview.PageCount();
                     runningAtFirst = preview.Running();
@@ -173,6 +176,7 @@ TEST_F(ReportWindowTest, PreviewShowsTheFirstPageWhileTheReportRuns)
         dialog.PreviewClick();
         EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join("|").toStdString();
         EXPECT_FALSE(running);
+        EXPECT_FALSE(hiddenWhileRunning) << "closed mid-run, the preview stays up until the run has ended";
         EXPECT_TRUE(runningAtFirst) << "the first page shows before the run ends";
         EXPECT_TRUE(shownAtFirst);
         EXPECT_EQ(firstCount, 1);
