@@ -2,6 +2,7 @@
 #include "label_gen.h"
 #include "label_stock.h"
 #include "report_fixture.h"
+#include "report_dlg.h"
 #include "report_pages.h"
 #include "scripted_messages.h"
 
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qb::reports;
@@ -255,6 +258,25 @@ TEST_F(LabelWindowTest, PreviewRunsSheetsAndImpossibleSizesAreRefused)
     EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join("|").toStdString();
     EXPECT_TRUE(previewed);
     EXPECT_EQ(pages, 2); // 40 records, 30 a sheet
+    EXPECT_FALSE(QFile::exists(QFileInfo(WorkFilePath()).dir().filePath("label.tmp")));
+    // Cancelled in the status window mid-run: no preview, no work file left.
+    previewed = false;
+    QStringList seen;
+    dialog.OnStatusWindow = [&seen](TReportForm &status) {
+        auto *timer = new QTimer(&status);
+        QObject::connect(timer, &QTimer::timeout, &status, [&status, &seen] {
+            const QString text = status.Label1->text();
+            seen << text;
+            if (text.startsWith("Printing Page") || text.contains("Report Canceled!"))
+                status.CancelClick();
+        });
+        timer->start(0);
+    };
+    dialog.PreviewClick();
+    EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join("|").toStdString();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.last().contains("Report Canceled!")) << seen.join("|").toStdString();
+    EXPECT_FALSE(previewed);
     EXPECT_FALSE(QFile::exists(QFileInfo(WorkFilePath()).dir().filePath("label.tmp")));
 }
 
