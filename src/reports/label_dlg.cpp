@@ -342,12 +342,7 @@ void TLabelDlg::UnitsChanged()
     ConvertLabelUnits(def, units, Separator());
     units_ = units;
     filling_ = true;
-    WidthEd->setText(def.LabelWidth);
-    HeightEd->setText(def.LabelHeight);
-    SpaceW->setText(def.PitchX);
-    SpaceH->setText(def.PitchY);
-    SpaceL->setText(def.PageLeft);
-    SpaceT->setText(def.PageTop);
+    ShowSheet(def);
     PgWidthEd->setText(def.PageWidth);
     PgHeightEd->setText(def.PageHeight);
     LabelLM->setText(def.BodyLeft);
