@@ -471,15 +471,17 @@ std::optional<TExchangeResult> ExportDbfCopy(const TExportView &view, const QStr
                 return true;
             },
             &result.Stopped);
+        // After a Stop the gathered records are copied without asking again.
         bool stopped = result.Stopped;
-        if (progress && !stopped)
+        const bool ask = progress && !stopped;
+        if (ask)
             progress->Start(QString::fromLatin1(kExportingCaption), qint64(recnos.size()));
         const engine::CopyCount count = engine::buildCopyOfRecords(
             Std(view.RecordTable->Path()), Std(like), Std(target), true, recnos,
-            [progress, &stopped](uint64_t done, uint64_t) {
-                if (!stopped && progress && !progress->Step(qint64(done)))
+            [progress, ask, &stopped](uint64_t done, uint64_t) {
+                if (ask && !stopped && !progress->Step(qint64(done)))
                     stopped = true;
-                return !stopped;
+                return !(ask && stopped);
             });
         result.Records = qint64(count.copied);
         result.Unreadable = qint64(count.failed);

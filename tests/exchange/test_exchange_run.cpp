@@ -260,6 +260,28 @@ TEST_F(ExchangeRunTest, ImportStopsWhenAsked)
     EXPECT_EQ(store::NextEntryNumber(tables->Catalog, c, "data.dbf"), first + 10);
 }
 
+// A Stop while the view's records are gathered still writes every record
+// gathered so far, and says nothing of success.
+TEST_F(ExchangeRunTest, DbfExportStoppedKeepsWhatWasGathered)
+{
+    Cursor &c = tables->RecordTable.Cursor();
+    for (int i = 0; i < 20; ++i) {
+        c.append();
+        c.setText(kTitle, "t" + std::to_string(i));
+        c.post();
+    }
+    NullProgress progress;
+    progress.stopAfter = 5;
+    const auto result = exchange::ExportDbf(View(), "part", &progress, messages);
+    EXPECT_TRUE(result.Done);
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_EQ(result.Records, 5);
+    EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join(" | ").toStdString();
+    auto out = Cursor::open((dbDir + "/EXPIMP/PART.DBF").toStdString(), engine::OpenMode::ReadOnly);
+    EXPECT_EQ(out->recordCount(), 5u);
+    EXPECT_TRUE(out->check().empty());
+}
+
 TEST_F(ExchangeRunTest, DbfExportAndImportRoundTrip)
 {
     Cursor &c = tables->RecordTable.Cursor();
