@@ -282,6 +282,21 @@ TEST_F(ExchangeRunTest, DbfExportStoppedKeepsWhatWasGathered)
     EXPECT_TRUE(out->check().empty());
 }
 
+// A dBase export that cannot write its table says so, with the reason.
+TEST_F(ExchangeRunTest, DbfExportFailureGivesTheReason)
+{
+    Cursor &c = tables->RecordTable.Cursor();
+    c.append();
+    c.setText(kTitle, "one");
+    c.post();
+    ASSERT_TRUE(QDir().mkpath(dbDir + "/EXPIMP/BLOCKED.DBF"));   // a folder where the table goes
+    const auto result = exchange::ExportDbf(View(), "blocked", nullptr, messages);
+    EXPECT_FALSE(result.Done);
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].startsWith("Could Not Create A File For Export!!!\r"));
+    EXPECT_GT(messages.Texts()[0].size(), QString("Could Not Create A File For Export!!!\r").size());
+}
+
 TEST_F(ExchangeRunTest, DbfExportAndImportRoundTrip)
 {
     Cursor &c = tables->RecordTable.Cursor();
