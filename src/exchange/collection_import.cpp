@@ -458,12 +458,13 @@ TCollectionResult ImportCollection(store::TTable &table, const QString &path, TS
         Cursor &target = own ? *own : c;
         for (const TLate &l : late) {
             const QByteArray bytes = reader->ImageData(l.Ref, nullptr);
-            const QByteArray bmp = bytes.isEmpty() ? QByteArray() : ScaledPicture(bytes, QLatin1String(c.fields()[size_t(l.Field)].name.c_str()) == QLatin1String("LOGO") ? kLogoSide : kPictureSide);
             if (bytes.isEmpty()) {
                 if (result.MissingPictures++ == 0)
                     result.FirstMissing = l.Ref;
                 continue;
             }
+            const bool logo = QLatin1String(c.fields()[size_t(l.Field)].name.c_str()) == QLatin1String("LOGO");
+            const QByteArray bmp = ScaledPicture(bytes, logo ? kLogoSide : kPictureSide);
             if (bmp.isEmpty()) {
                 ++result.Unreadable;
                 continue;

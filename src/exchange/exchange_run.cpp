@@ -442,9 +442,9 @@ namespace {
 // The dBase export by the engine's copy of records: the view's record numbers
 // are gathered letter by letter, then copied. Empty when the record table does
 // not have the template's layout (the caller copies field by field); Done
-// false when the export failed.
+// false when the export failed, with the reason in `error`.
 std::optional<TExchangeResult> ExportDbfCopy(const TExportView &view, const QString &target,
-                                             TExchangeProgress *progress)
+                                             TExchangeProgress *progress, QString &error)
 {
     const QString like = store::FindFileNoCase(store::Settings().ProgramDir, QString::fromLatin1(store::DataTemplateName));
     TExchangeResult result;
@@ -471,15 +471,17 @@ std::optional<TExchangeResult> ExportDbfCopy(const TExportView &view, const QStr
                 return true;
             },
             &result.Stopped);
+        // After a Stop the gathered records are copied without asking again.
         bool stopped = result.Stopped;
-        if (progress && !stopped)
+        const bool ask = progress && !stopped;
+        if (ask)
             progress->Start(QString::fromLatin1(kExportingCaption), qint64(recnos.size()));
         const engine::CopyCount count = engine::buildCopyOfRecords(
             Std(view.RecordTable->Path()), Std(like), Std(target), true, recnos,
-            [progress, &stopped](uint64_t done, uint64_t) {
-                if (!stopped && progress && !progress->Step(qint64(done)))
+            [progress, ask, &stopped](uint64_t done, uint64_t) {
+                if (ask && !stopped && !progress->Step(qint64(done)))
                     stopped = true;
-                return !stopped;
+                return !(ask && stopped);
             });
         result.Records = qint64(count.copied);
         result.Unreadable = qint64(count.failed);
@@ -489,6 +491,7 @@ std::optional<TExchangeResult> ExportDbfCopy(const TExportView &view, const QStr
         if (e.code() == engine::ErrorCode::InvalidArgument)
             return std::nullopt;
         result.Done = false;
+        error = QString::fromStdString(e.what());
     }
     return result;
 }
@@ -522,9 +525,10 @@ TExchangeResult ExportDbf(const TExportView &view, const QString &typed, TExchan
     }
     // A record table of the template's layout is copied record bytes as they
     // are, in view order, with the tags built once at the end.
-    if (const auto fast = ExportDbfCopy(view, store::FindFileNoCase(dir, name), progress)) {
+    QString error;
+    if (const auto fast = ExportDbfCopy(view, store::FindFileNoCase(dir, name), progress, error)) {
         if (!fast->Done) {
-            messages.Error(QString::fromLatin1(kCannotCreateExport));
+            messages.Error(QString::fromLatin1(kCannotCreateExport) + QStringLiteral("\r") + error);
             return *fast;
         }
         if (!fast->Stopped)

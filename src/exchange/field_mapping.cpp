@@ -161,9 +161,13 @@ bool RememberMapping(TSourceKind kind, const TFieldMapping &mapping, const QVect
     const QString key = SourceKindKey(kind);
     QStringList lines, kept;
     store::ReadTextLines(MappingFilePath(), lines);
-    for (const QString &line : lines)
-        if (!line.startsWith(key + QLatin1Char('\t')))
+    // A field of this kind that the new mapping does not name (a column of
+    // another file) keeps what was chosen for it before.
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.size() != 3 || parts[0] != key || !mapping.Has(parts[1]))
             kept << line;
+    }
     QStringList names = mapping.All().keys();
     names.sort();
     for (const QString &name : names) {

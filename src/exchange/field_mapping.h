@@ -57,7 +57,8 @@ TFieldMapping ProposeMapping(TSourceKind kind, const QVector<TSourceField> &fiel
 
 // The remembered mapping of a kind: source name -> field name ("-": left out).
 QHash<QString, QString> LoadRememberedMapping(TSourceKind kind);
-// Remembers `mapping` for `kind` (the other kinds' lines are kept). False
+// Remembers `mapping` for `kind` (the other kinds' lines, and this kind's
+// lines for fields the mapping does not name, are kept). False
 // when the file could not be written.
 bool RememberMapping(TSourceKind kind, const TFieldMapping &mapping, const QVector<TTargetField> &targets);
 // The settings file: SettingsDir/mapping.dat.

@@ -330,6 +330,16 @@ TEST_F(CollectionImportTest, MappingIsRememberedPerKind)
     EXPECT_EQ(again.Target("rating"), -1);
     EXPECT_EQ(ProposeMapping(TSourceKind::Csv, fields, targets).Target("rating"), 15);
     EXPECT_EQ(ProposeMapping(TSourceKind::Tellico, fields, targets).Target("platform"), 10);
+
+    // A later file of the same kind without one of those fields keeps the
+    // choice made for it.
+    TFieldMapping other;
+    other.Set("platform", 3);
+    ASSERT_TRUE(RememberMapping(TSourceKind::GCstar, other, targets));
+    const TFieldMapping third = ProposeMapping(TSourceKind::GCstar, fields, targets);
+    EXPECT_EQ(third.Target("platform"), 3);
+    EXPECT_EQ(third.Target("rating"), -1);
+    EXPECT_EQ(ProposeMapping(TSourceKind::Csv, fields, targets).Target("rating"), 15);
 }
 
 TEST_F(CollectionImportTest, BadInputGetsAClearMessage)

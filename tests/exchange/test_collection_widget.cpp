@@ -116,6 +116,10 @@ TEST_F(CollectionCommandTest, MappingWindowChangesWhereFieldsGoAndIsRemembered)
     exchange::RunImport(env);
     EXPECT_EQ(store::RecordCount(tables->RecordTable), 1);
     EXPECT_TRUE(messages.shown.empty());
+    // The proposal shown before Cancel is not remembered in place of the choices.
+    const auto remembered = exchange::LoadRememberedMapping(exchange::TSourceKind::GCstar);
+    EXPECT_EQ(remembered.value("platform"), "OPSYSTEM");
+    EXPECT_EQ(remembered.value("rating"), "-");
 }
 
 TEST_F(CollectionCommandTest, AFileOfAnotherKindIsRefusedBeforeTheMapping)

@@ -260,6 +260,43 @@ TEST_F(ExchangeRunTest, ImportStopsWhenAsked)
     EXPECT_EQ(store::NextEntryNumber(tables->Catalog, c, "data.dbf"), first + 10);
 }
 
+// A Stop while the view's records are gathered still writes every record
+// gathered so far, and says nothing of success.
+TEST_F(ExchangeRunTest, DbfExportStoppedKeepsWhatWasGathered)
+{
+    Cursor &c = tables->RecordTable.Cursor();
+    for (int i = 0; i < 20; ++i) {
+        c.append();
+        c.setText(kTitle, "t" + std::to_string(i));
+        c.post();
+    }
+    NullProgress progress;
+    progress.stopAfter = 5;
+    const auto result = exchange::ExportDbf(View(), "part", &progress, messages);
+    EXPECT_TRUE(result.Done);
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_EQ(result.Records, 5);
+    EXPECT_TRUE(messages.shown.empty()) << messages.Texts().join(" | ").toStdString();
+    auto out = Cursor::open((dbDir + "/EXPIMP/PART.DBF").toStdString(), engine::OpenMode::ReadOnly);
+    EXPECT_EQ(out->recordCount(), 5u);
+    EXPECT_TRUE(out->check().empty());
+}
+
+// A dBase export that cannot write its table says so, with the reason.
+TEST_F(ExchangeRunTest, DbfExportFailureGivesTheReason)
+{
+    Cursor &c = tables->RecordTable.Cursor();
+    c.append();
+    c.setText(kTitle, "one");
+    c.post();
+    ASSERT_TRUE(QDir().mkpath(dbDir + "/EXPIMP/BLOCKED.DBF"));   // a folder where the table goes
+    const auto result = exchange::ExportDbf(View(), "blocked", nullptr, messages);
+    EXPECT_FALSE(result.Done);
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].startsWith("Could Not Create A File For Export!!!\r"));
+    EXPECT_GT(messages.Texts()[0].size(), QString("Could Not Create A File For Export!!!\r").size());
+}
+
 TEST_F(ExchangeRunTest, DbfExportAndImportRoundTrip)
 {
     Cursor &c = tables->RecordTable.Cursor();
