@@ -267,24 +267,7 @@ void TRecordPageLogic::LoadWithPosition(qint64 position)
                 IsRecordDeleted = e.code() == engine::ErrorCode::NotFound;
             }
         }
-        bool damaged = !LoadControls(Table1);
-        try {
-            CurrentEntryNo = c.getDecimal(0).truncated();
-        } catch (const EngineError &) {
-            CurrentEntryNo = -1;
-            damaged = true;
-        }
-        if (damaged) {
-            // A value that does not read is shown empty; written back, the
-            // empty value would replace what may still be recovered.
-            CancelTable1();
-            IsRecordInUse = IsRecordDamaged = true;
-        }
-        try {
-            RecordLetter = LetterOfTable1();
-        } catch (const EngineError &) {
-            RecordLetter = 0;
-        }
+        ReadTable1();
     }
     controls_.ControlsLoaded();
     loaded_ = CurrentValues();
@@ -722,9 +705,18 @@ void TRecordPageLogic::FollowOtherUsers(bool tableChanged)
     }
 }
 
-void TRecordPageLogic::ReloadFromTable1()
+void TRecordPageLogic::ReadTable1()
 {
-    if (!LoadControls(Table1)) {
+    bool damaged = !LoadControls(Table1);
+    try {
+        CurrentEntryNo = Table1.Cursor().getDecimal(0).truncated();
+    } catch (const EngineError &) {
+        CurrentEntryNo = -1;
+        damaged = true;
+    }
+    if (damaged) {
+        // A value that does not read is shown empty; written back, the
+        // empty value would replace what may still be recovered.
         CancelTable1();
         IsRecordInUse = IsRecordDamaged = true;
     }
@@ -733,6 +725,11 @@ void TRecordPageLogic::ReloadFromTable1()
     } catch (const EngineError &) {
         RecordLetter = 0;
     }
+}
+
+void TRecordPageLogic::ReloadFromTable1()
+{
+    ReadTable1();
     controls_.ControlsLoaded();
     loaded_ = CurrentValues();
     IsSettled = false;

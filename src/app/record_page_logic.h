@@ -249,6 +249,9 @@ private:
     void Changed();
     void SetBusy(bool busy);
     void CancelTable1();
+    // Loads the controls, entry number and letter from Table1's record; a
+    // value that does not read marks the record damaged (read-only).
+    void ReadTable1();
     void ReloadFromTable1();
     void MarkDeleted();
 

@@ -255,8 +255,9 @@ CopyCount buildCopyOfRecords(const std::string &from, const std::string &like, c
             if (r == 0 || r > s.recordCount)
                 continue;
             rec.resize(len);
+            // A counted record the file does not hold is damage, not a record to skip.
             if (preadSome(s.fd.get(), rec.data(), len, s.recordOffset(r), s.path) < len)
-                continue;
+                throw EngineError(ErrorCode::Corrupt, "The table " + from + " is cut short");
             return true;
         }
         return false;

@@ -195,23 +195,8 @@ void Cursor::addTag(const TagDef &defIn)
     t.tagExprs.push_back(expr);
     const int tagIndex = int(t.tagExprs.size()) - 1;
     try {
-        std::string chunk;
-        const size_t len = t.header.recordLength;
-        // 64 KiB at a time: the records are still in the processor's cache
-        // when their keys are computed.
-        const size_t perChunk = std::max<size_t>(1, (1u << 16) / len);
-        for (uint32_t first = 1; first <= t.recordCount;) {
-            const uint32_t k = uint32_t(std::min<size_t>(perChunk, t.recordCount - first + 1));
-            chunk.resize(size_t(k) * len);
-            if (preadSome(t.fd.get(), chunk.data(), chunk.size(), t.recordOffset(first), t.path) < chunk.size())
-                throw EngineError(ErrorCode::Corrupt, "The table " + t.path + " is cut short");
-            for (uint32_t i = 0; i < k; ++i) {
-                const std::string_view r(chunk.data() + i * len, len);
-                if (r[0] != '*')
-                    keys.add(t.computeKey(tagIndex, r, nullptr), first + i);
-            }
-            first += k;
-        }
+        t.forEachLiveRecord(
+            [&](std::string_view r, uint32_t recno) { keys.add(t.computeKey(tagIndex, r, nullptr), recno); });
         keys.finish();
         t.index->beginUpdate();
         t.index->addTagFrom(def, keys);

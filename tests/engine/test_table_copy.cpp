@@ -161,6 +161,21 @@ TEST(TableCopy, CopiesChosenRecordsInTheirOrder)
     });
     EXPECT_EQ(stopped.copied, 2u);
     EXPECT_EQ(Column(dst, "ID"), (std::vector<std::string>{"10", "30"}));
-    auto c = Cursor::open(dst, OpenMode::ReadOnly);
-    EXPECT_TRUE(c->check().empty());
+    {
+        auto c = Cursor::open(dst, OpenMode::ReadOnly);
+        EXPECT_TRUE(c->check().empty());
+    }
+
+    // A counted record the file no longer holds is damage: the copy fails
+    // and leaves nothing, instead of quietly passing the record over.
+    deleteTable(dst);
+    auto open = Cursor::open(src, OpenMode::ReadOnly);
+    std::filesystem::resize_file(src, std::filesystem::file_size(src) - 20);
+    try {
+        buildCopyOfRecords(src, tpl, dst, true, {1, 5});
+        ADD_FAILURE() << "no error";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), ErrorCode::Corrupt);
+    }
+    EXPECT_FALSE(findTable(dst));
 }
