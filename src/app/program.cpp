@@ -133,8 +133,12 @@ bool TProgram::Start()
         reports::LoadCurrent();
         TForm3 *window = mainWindow_.get();
         store::TMessages *messages = &messages_;
-        if (window->DatabaseOpen())
-            window->StateSavers().Add(SaveStage::Definitions, [] { reports::SaveCurrent(); });
+        // Written only while a database is open, so a start that opened none
+        // never writes the default definition over the one on disk.
+        window->StateSavers().Add(SaveStage::Definitions, [window] {
+            if (window->DatabaseOpen())
+                reports::SaveCurrent();
+        });
         window->AddDatabaseLoader([] { reports::LoadCurrent(); });
         auto choose = [window](const QString &caption, bool labels) {
             reports::TPrtDlg dialog(caption, labels && bool(window->Dialogs().PrintLabels), window);
